@@ -1,0 +1,30 @@
+// How the desktop's keys become the key presses of a PC keyboard.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace qvz {
+
+struct KeyTranslation {
+  std::optional<KeyPress> press;
+  // A character the same key also sends as text, to be dropped when that text arrives.
+  char swallowText = 0;
+};
+
+// A key going down (or repeating). Printable characters other than the keypad's come as text
+// instead, through TextToCp437.
+KeyTranslation TranslateKey(const SDL_Keysym& key);
+
+// Appends the code page 437 characters of UTF-8 text; characters code page 437 lacks are left out.
+void TextToCp437(std::string_view utf8, std::vector<std::uint8_t>& out);
+
+// The code page 437 character of a Unicode code point, 0 when there is none.
+std::uint8_t UnicodeToCp437(char32_t c);
+
+}  // namespace qvz

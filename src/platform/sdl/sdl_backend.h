@@ -1,0 +1,97 @@
+// The machine on a Linux desktop: an SDL2 window shows the screen, the keyboard comes from its
+// key events, the speaker plays through an SDL audio callback.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
+
+namespace qvz {
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  bool DisplayAvailable() override;
+  void OpenDisplay() override;
+
+  double Monotonic() override;
+  double StartTimeOfDay() override { return startTimeOfDay_; }
+  void WaitUntil(double until) override;
+  void PollInput(std::vector<KeyPress>& out) override;
+
+  void Present(const Screen& screen, const Rect& dirty) override;
+
+  void Terminal(std::string_view text) override;
+
+  void QueueTones(const std::vector<Tone>& tones) override;
+  double SoundPending() override;
+
+  std::uint8_t PrinterStatus() override { return 0x90; }
+  bool PrintJob(std::string_view) override { return false; }
+
+ private:
+  // Where the 640 x 480 picture lies in the window: its scale and top-left corner.
+  struct Layout {
+    int scale = 1;
+    int left = 0;
+    int top = 0;
+  };
+
+  // Key presses found in the events go to pending_, where they also end a wait.
+  void HandleEvent(const SDL_Event& event);
+  void HandleKeyDown(const SDL_KeyboardEvent& key);
+  void HandleText(const char* utf8);
+  void HandleWindowEvent(const SDL_WindowEvent& window);
+  void Deliver(KeyPress press);
+
+  void ToggleFullscreen();
+  Layout CurrentLayout(const SDL_Surface* surface) const;
+  // Draws part of the picture into the window surface; answers the window rectangle drawn.
+  SDL_Rect Blit(SDL_Surface* surface, const Layout& layout, const Rect& area);
+  void Repaint();
+
+  void OpenAudio();
+  void Trace(const char* what);
+
+  static void AudioCallback(void* self, Uint8* stream, int length);
+
+  std::chrono::steady_clock::time_point start_;
+  double startTimeOfDay_ = 0;
+
+  bool videoTried_ = false;
+  bool videoReady_ = false;
+  SDL_Window* window_ = nullptr;
+
+  // The last picture shown, kept for repainting after an expose or a resize.
+  std::vector<std::uint8_t> attributes_;
+  std::array<PaletteEntry, 16> palette_{};
+
+  std::vector<KeyPress> pending_;
+  // The character a keypad key already delivered, whose text event is to be dropped.
+  char swallowText_ = 0;
+  double lastPump_ = -1;
+
+  Speaker speaker_;
+  bool audioTried_ = false;
+  SDL_AudioDeviceID audio_ = 0;
+  // With no audio device the tones are only timed: when the last queued one would end.
+  double silentEnd_ = 0;
+
+  std::FILE* trace_ = nullptr;
+};
+
+}  // namespace qvz
