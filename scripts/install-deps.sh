@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing qvz need.
+# Only packages that are missing are fetched; runs as root or through sudo.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libpng-dev
+  console-setup-linux unifont
+  xvfb xdotool imagemagick x11-xserver-utils openbox wmctrl
+  cups cups-bsd sox clang clang-format
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -o DPkg::Lock::Timeout=300
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"

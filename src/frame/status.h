@@ -1,0 +1,16 @@
+// The status line around the field, the pause (F12) and the boss screen (F11).
+#pragma once
+
+namespace qvz {
+
+struct Game;
+
+void DrawStatusLabels(Game& g);
+void DrawStatusValues(Game& g);
+void PauseGame(Game& g);
+[[noreturn]] void ShowBossScreen(Game& g);
+
+// How long each half of the pause's blink lasts, in seconds.
+inline constexpr double kBlinkHalf = 0.25;
+
+}  // namespace qvz

@@ -1,0 +1,232 @@
+#include "graphics/setup_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace qvz {
+
+namespace {
+
+constexpr const char* kFileName = "QVZSETUP.DAT";
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::int16_t ReadInt16(const std::vector<std::uint8_t>& b, int offset) {
+  return static_cast<std::int16_t>(b[static_cast<size_t>(offset)] |
+                                   (b[static_cast<size_t>(offset + 1)] << 8));
+}
+
+void WriteInt16(std::vector<std::uint8_t>& b, int offset, std::int16_t v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  b[static_cast<size_t>(offset)] = static_cast<std::uint8_t>(u & 0xFF);
+  b[static_cast<size_t>(offset + 1)] = static_cast<std::uint8_t>(u >> 8);
+}
+
+std::string Problem(const char* what, int error) {
+  return std::string("Could not save ") + kFileName + ": " + what +
+         (error ? std::string(" (") + std::strerror(error) + ")" : std::string());
+}
+
+// Writes `data` to a new file beside `path` and renames it over `path`, so that the file on disk
+// is at every moment either the old one or the new one.
+bool ReplaceAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& data,
+                       mode_t mode, std::string& problem) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path tmp =
+      path.parent_path() /
+      (".QVZSETUP.DAT." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp");
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) {
+    problem = Problem("cannot write in this folder", errno);
+    return false;
+  }
+  size_t done = 0;
+  int error = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!error && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(tmp.c_str());
+    problem = Problem("write failed", error);
+    return false;
+  }
+  const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, bool& exists) {
+  std::vector<std::uint8_t> bytes;
+  exists = false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return bytes;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return bytes;
+  exists = true;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return bytes;
+}
+
+}  // namespace
+
+int PictureOffset(int d) {
+  return d == 5 ? 2003 : kPictureSize * (d - 1);
+}
+
+std::filesystem::path SetupFile::Path(const std::string& name) const {
+  std::error_code ec;
+  std::filesystem::path found;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!SameNameIgnoringCase(entry, name)) continue;
+    if (entry == kFileName) return it->path();  // the usual spelling wins a tie
+    if (found.empty() || entry < found.filename().string()) found = it->path();
+  }
+  return found.empty() ? folder / kFileName : found;
+}
+
+bool SetupFile::EnsureExists(std::string& problem) const {
+  const auto path = Path();
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
+    return true;
+  }
+  return ReplaceAtomically(path, DeliveredSetupFile(), 0644, problem);
+}
+
+std::vector<std::uint8_t> SetupFile::ReadAll() const {
+  bool exists = false;
+  std::vector<std::uint8_t> bytes = ReadFileBytes(Path(), exists);
+  const auto& delivered = DeliveredSetupFile();
+  if (bytes.size() < delivered.size()) {
+    bytes.insert(bytes.end(), delivered.begin() + static_cast<std::ptrdiff_t>(bytes.size()),
+                 delivered.end());
+  }
+  return bytes;
+}
+
+bool SetupFile::WriteField(int offset, const std::vector<std::uint8_t>& field,
+                           std::string& problem) const {
+  const auto path = Path();
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  mode_t mode = 0644;
+  switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+      break;
+    case std::filesystem::file_type::regular: {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+      if (!(mode & S_IWUSR)) {
+        problem = Problem("the file is read-only", 0);
+        return false;
+      }
+      break;
+    }
+    case std::filesystem::file_type::symlink:
+      problem = Problem("it is a link to another file", 0);
+      return false;
+    default:
+      problem = Problem("it is not a plain file", 0);
+      return false;
+  }
+  std::vector<std::uint8_t> bytes = ReadAll();
+  std::copy(field.begin(), field.end(), bytes.begin() + offset);
+  return ReplaceAtomically(path, bytes, mode, problem);
+}
+
+Picture PictureFromBytes(const std::vector<std::uint8_t>& file, int d) {
+  Picture p{};
+  const int base = PictureOffset(d);
+  for (int i = 0; i < 225; ++i) p[static_cast<size_t>(i)] = ReadInt16(file, base + 2 * i);
+  return p;
+}
+
+std::int32_t ColourFromBytes(const std::vector<std::uint8_t>& file, int a) {
+  const int base = kPaletteOffset + 4 * a;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | file[static_cast<size_t>(base + i)];
+  return static_cast<std::int32_t>(v);
+}
+
+void HighScoresFromBytes(const std::vector<std::uint8_t>& file, HighScoreTable& table) {
+  for (int i = 1; i <= 5; ++i) {
+    const int base = kHighScoreOffset + kHighScoreEntrySize * (i - 1);
+    auto& e = table[static_cast<size_t>(i)];
+    e.name.assign(file.begin() + base, file.begin() + base + kNameWidth);
+    e.comment.assign(file.begin() + base + kNameWidth,
+                     file.begin() + base + kNameWidth + kCommentWidth);
+    e.score = ReadInt16(file, base + 25);
+  }
+}
+
+void SetupFile::LoadHighScores(HighScoreTable& table) const {
+  HighScoresFromBytes(ReadAll(), table);
+}
+
+bool SetupFile::SaveHighScores(const HighScoreTable& table, std::string& problem) const {
+  std::vector<std::uint8_t> field(5 * kHighScoreEntrySize, ' ');
+  for (int i = 1; i <= 5; ++i) {
+    const auto& e = table[static_cast<size_t>(i)];
+    const int base = kHighScoreEntrySize * (i - 1);
+    for (int k = 0; k < kNameWidth; ++k) {
+      field[static_cast<size_t>(base + k)] =
+          static_cast<std::uint8_t>(k < static_cast<int>(e.name.size()) ? e.name[k] : ' ');
+    }
+    for (int k = 0; k < kCommentWidth; ++k) {
+      field[static_cast<size_t>(base + kNameWidth + k)] =
+          static_cast<std::uint8_t>(k < static_cast<int>(e.comment.size()) ? e.comment[k] : ' ');
+    }
+    WriteInt16(field, base + 25, e.score);
+  }
+  return WriteField(kHighScoreOffset, field, problem);
+}
+
+Picture SetupFile::ReadPicture(int d) const {
+  return PictureFromBytes(ReadAll(), d);
+}
+
+bool SetupFile::SavePicture(int d, const Picture& picture, std::string& problem) const {
+  std::vector<std::uint8_t> field(kPictureSize);
+  for (int i = 0; i < 225; ++i) WriteInt16(field, 2 * i, picture[static_cast<size_t>(i)]);
+  return WriteField(PictureOffset(d), field, problem);
+}
+
+std::int32_t SetupFile::ReadSavedColour(int a) const {
+  return ColourFromBytes(ReadAll(), a);
+}
+
+bool SetupFile::SaveColour(int a, std::int32_t value, std::string& problem) const {
+  std::vector<std::uint8_t> field(4);
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) field[static_cast<size_t>(i)] = (u >> (8 * i)) & 0xFF;
+  return WriteField(kPaletteOffset + 4 * a, field, problem);
+}
+
+}  // namespace qvz

@@ -1,0 +1,78 @@
+// The VGA screen: 640 x 480 pixels of attributes 0..15, a 16-entry palette, and the 80 x 30 text
+// grid that lies over the same pixels.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qvz {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kTextRows = 30;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kGlyphWidth = 8;
+inline constexpr int kGlyphHeight = 16;
+
+struct Rect {
+  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive; empty when x2 < x1
+  bool Empty() const { return x2 < x1 || y2 < y1; }
+  void Add(int x, int y);
+  void Add(const Rect& r);
+};
+
+struct PaletteEntry {
+  std::uint8_t red = 0, green = 0, blue = 0;  // 0..63 each
+  bool operator==(const PaletteEntry&) const = default;
+};
+
+// A captured rectangle of attributes.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // row by row
+  std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  bool operator==(const Image&) const = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  std::uint8_t Pixel(int x, int y) const;
+  void SetPixel(int x, int y, int attribute);  // clipped; attribute taken modulo 16
+  const std::uint8_t* Pixels() const { return pixels_.data(); }
+
+  const std::array<PaletteEntry, 16>& Palette() const { return palette_; }
+  void SetPalette(int attribute, PaletteEntry entry);
+  void ResetPalette();
+
+  // The character last written to a text cell (0 where nothing was written since the clear).
+  std::uint8_t TextChar(int row, int column) const;
+  void SetTextChar(int row, int column, std::uint8_t c);
+
+  void Clear();
+  // Moves the whole screen, pixels and characters, up by one text row.
+  void ScrollUp();
+
+  // What changed since the last TakeDirty.
+  Rect TakeDirty();
+  void MarkAll();
+  bool IsDirty() const { return !dirty_.Empty(); }
+
+ private:
+  std::vector<std::uint8_t> pixels_;
+  std::array<PaletteEntry, 16> palette_{};
+  std::array<std::uint8_t, kTextRows * kTextColumns> text_{};
+  Rect dirty_;
+};
+
+// The 16 standard VGA colours, components 0..63.
+const std::array<PaletteEntry, 16>& DefaultPalette();
+
+// The 8 x 16 glyph of a code page 437 character: 16 rows, bit 7 the leftmost pixel.
+const std::uint8_t* Glyph(std::uint8_t code);
+
+}  // namespace qvz
