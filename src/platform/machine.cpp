@@ -499,7 +499,9 @@ double Machine::TimeOfDay() {
 }
 
 long Machine::TickCount() {
-  const long ticks = static_cast<long>(std::floor(TimeOfDay() * kTicksPerSecond));
+  // The small allowance keeps a reading taken exactly at a tick's start from falling into the
+  // tick before it through rounding.
+  const long ticks = static_cast<long>(std::floor(TimeOfDay() * kTicksPerSecond + 1e-6));
   return std::clamp(ticks, 0L, kTicksPerDay - 1);
 }
 
@@ -524,8 +526,8 @@ void Machine::Idle() {
   Present();
   // Wake at the next tick of the BIOS clock, or earlier for input.
   const double tod = TimeOfDay();
-  const double nextTick = (std::floor(tod * kTicksPerSecond) + 1) / kTicksPerSecond;
-  backend_.WaitUntil(backend_.Monotonic() + std::max(nextTick - tod, 1e-4));
+  const double nextTick = static_cast<double>(TickCount() + 1) / kTicksPerSecond;
+  backend_.WaitUntil(backend_.Monotonic() + std::max(nextTick - tod, 0.0) + 1e-7);
   Check();
 }
 

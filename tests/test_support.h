@@ -1,0 +1,61 @@
+// Shared fixtures of the tests: a game on the headless machine, with its setup file in a fresh
+// folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/game.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/machine.h"
+
+namespace qvz::testing {
+
+// A fresh temporary folder, removed again at the end of the test.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Characters of the text grid from (row, column) on, `length` of them; never-written cells
+// read as blanks.
+std::string TextAt(const Machine& m, int row, int column, int length);
+
+// Key presses for an arrow or function key.
+KeyPress Up();
+KeyPress Down();
+KeyPress Left();
+KeyPress Right();
+KeyPress F1();
+KeyPress F11();
+KeyPress F12();
+
+class GameTest : public ::testing::Test {
+ protected:
+  GameTest();
+  // Graphics mode and sprites as at start-up, without the menu.
+  void StartGraphics();
+  // An empty board at level 1 (no blocks, no cats, mouse at (mx, my)), drawn.
+  void EmptyBoard(int mx, int my);
+  void PutCat(int k, int x, int y);
+  void PutBlock(int x, int y);
+  // Every invariant of the board: the mouse cell, cat slots against Cat cells, counters.
+  void ExpectInvariants();
+  std::vector<std::uint8_t> FileBytes() const;
+
+  TempFolder folder;
+  HeadlessBackend backend;
+  Machine m{backend};
+  Game g{m};
+};
+
+}  // namespace qvz::testing
