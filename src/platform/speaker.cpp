@@ -21,6 +21,8 @@ constexpr double kCutoffFraction = 0.45;
 constexpr double kTaperStart = 0.75;
 // Enough odd harmonics to fill the band down to about 20 Hz.
 constexpr int kMaxHarmonics = 512;
+// Samples computed side by side.
+constexpr int kLanes = 8;
 // A single tone longer than this is cut to it, so frame counts stay sane.
 constexpr double kMaxToneSeconds = 3600;
 
@@ -151,28 +153,55 @@ double Speaker::State::Envelope(std::int64_t pos) const {
 }
 
 // The square wave as a sum of odd harmonics. sin(n x) for odd n follows from the recurrence
-// sin((n + 2) x) = 2 cos(2 x) sin(n x) - sin((n - 2) x), so each sample costs one sine.
+// sin((n + 2) x) = 2 cos(2 x) sin(n x) - sin((n - 2) x), so each sample costs one sine. Several
+// samples are summed side by side: their recurrences are independent, so the processor need
+// not wait for one step of a recurrence before starting the next.
+namespace {
+
+void SquareWave(const double* phase, const double* weights, int harmonics, double* sum) {
+  std::array<double, kLanes> prev;
+  std::array<double, kLanes> cur;
+  std::array<double, kLanes> twoCos2x;
+  for (int l = 0; l < kLanes; ++l) {
+    double s = std::sin(2 * std::numbers::pi * phase[l]);
+    twoCos2x[l] = 2 * (1 - 2 * s * s);
+    prev[l] = -s;
+    cur[l] = s;
+    sum[l] = weights[0] * s;
+  }
+  for (int h = 1; h < harmonics; ++h) {
+    for (int l = 0; l < kLanes; ++l) {
+      double next = twoCos2x[l] * cur[l] - prev[l];
+      prev[l] = cur[l];
+      cur[l] = next;
+      sum[l] += weights[h] * next;
+    }
+  }
+}
+
+double NextPhase(double phase, double step) {
+  phase += step;
+  return phase >= 1 ? phase - 1 : phase;
+}
+
+}  // namespace
+
 void Speaker::State::Sound(float* out, std::int64_t frames) {
   Voice& v = voice;
-  const double* w = v.weights.data();
-  const int harmonics = v.harmonics;
-  for (std::int64_t i = 0; i < frames; ++i) {
-    double s = std::sin(2 * std::numbers::pi * v.phase);
-    double twoCos2x = 2 * (1 - 2 * s * s);
-    double prev = -s;
-    double cur = s;
-    double sum = w[0] * s;
-    for (int h = 1; h < harmonics; ++h) {
-      double next = twoCos2x * cur - prev;
-      prev = cur;
-      cur = next;
-      sum += w[h] * cur;
+  std::array<double, kLanes> phase;
+  std::array<double, kLanes> sum;
+  for (std::int64_t i = 0; i < frames; i += kLanes) {
+    phase[0] = v.phase;
+    for (int l = 1; l < kLanes; ++l) phase[l] = NextPhase(phase[l - 1], v.step);
+    SquareWave(phase.data(), v.weights.data(), v.harmonics, sum.data());
+    // Past the end of the block the last lanes are summed but not used.
+    std::int64_t n = std::min<std::int64_t>(kLanes, frames - i);
+    for (std::int64_t l = 0; l < n; ++l) {
+      std::int64_t pos = v.soundLength - v.soundLeft + i + l;
+      bool inRamp = pos < v.ramp || v.soundLength - 1 - pos < v.ramp;
+      out[i + l] = static_cast<float>(inRamp ? sum[l] * Envelope(pos) : sum[l]);
+      v.phase = NextPhase(v.phase, v.step);
     }
-    std::int64_t pos = v.soundLength - v.soundLeft + i;
-    bool inRamp = pos < v.ramp || v.soundLength - 1 - pos < v.ramp;
-    out[i] = static_cast<float>(inRamp ? sum * Envelope(pos) : sum);
-    v.phase += v.step;
-    if (v.phase >= 1) v.phase -= 1;
   }
   v.soundLeft -= frames;
 }
