@@ -364,6 +364,14 @@ double SdlBackend::SoundPending() {
   return std::max(0.0, silentEnd_ - Monotonic());
 }
 
+// The game has no words for a page that went nowhere; the terminal gets them.
+bool SdlBackend::PrintJob(std::string_view cp437Text) {
+  std::string error;
+  if (printer_.Print(cp437Text, error)) return true;
+  std::fprintf(stderr, "qvz: the page was not printed: %s\n", error.c_str());
+  return false;
+}
+
 void SdlBackend::Trace(const char* what) {
   if (trace_ == nullptr) return;
   std::fprintf(trace_, "%s %.6f\n", what, Monotonic());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/printer/cups_printer.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
@@ -40,8 +41,8 @@ class SdlBackend : public Backend {
   void QueueTones(const std::vector<Tone>& tones) override;
   double SoundPending() override;
 
-  std::uint8_t PrinterStatus() override { return 0x90; }
-  bool PrintJob(std::string_view) override { return false; }
+  std::uint8_t PrinterStatus() override { return printer_.Status(); }
+  bool PrintJob(std::string_view cp437Text) override;
 
  private:
   // Where the 640 x 480 picture lies in the window: its scale and top-left corner.
@@ -92,6 +93,8 @@ class SdlBackend : public Backend {
   double silentEnd_ = 0;
 
   std::FILE* trace_ = nullptr;
+
+  CupsPrinter printer_;
 };
 
 }  // namespace qvz

@@ -1,0 +1,104 @@
+// The printer on the desktop: the page text it sends, and the destinations that need no server.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/printer/cups_printer.h"
+#include "platform/printer/page_text.h"
+
+namespace qvz {
+namespace {
+
+// The C library's own code page 437 converter, as a second opinion on the table.
+std::string IconvCp437(const std::string& in) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(in.size() * 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  char* dst = out.data();
+  size_t srcLeft = in.size();
+  size_t dstLeft = out.size();
+  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+TEST(PageText, EveryCharacterAsTheCLibraryConvertsIt) {
+  for (int code = 0x20; code < 0x100; ++code) {
+    if (code == 0x7F) continue;  // DEL: a control code to a printer, a house to iconv
+    const std::string in(1, static_cast<char>(code));
+    EXPECT_EQ(PageTextUtf8(in), IconvCp437(in)) << "code " << code;
+  }
+}
+
+TEST(PageText, DosLineEndsBecomeUnixOnes) {
+  EXPECT_EQ(PageTextUtf8("\xC9\xCD\xBB\r\n\xBA a \xBA\r\n"), "╔═╗\n║ a ║\n");
+  // Only the pair is a line end: a CR alone stays, as do the other control codes.
+  EXPECT_EQ(PageTextUtf8("a\rb\n\r\x0C"), "a\rb\n\r\x0C");
+}
+
+class FilePrinter : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qvz-printer-" + std::to_string(::getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(FilePrinter, PagesAreAppended) {
+  const auto path = dir_ / "pages.txt";
+  CupsPrinter printer("file:" + path.string());
+  EXPECT_EQ(printer.Status(), 0x90);
+  std::string error;
+  ASSERT_TRUE(printer.Print("\xC9\xCD\xBB\r\n", error)) << error;
+  ASSERT_TRUE(printer.Print("\xC8\xCD\xBC\r\n", error)) << error;
+  EXPECT_EQ(Read(path), "╔═╗\n╚═╝\n");
+}
+
+TEST_F(FilePrinter, UnwritablePlaceIsNotSelectedAndComesBack) {
+  const auto path = dir_ / "later" / "pages.txt";
+  CupsPrinter printer("file:" + path.string());
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  std::string error;
+  EXPECT_FALSE(printer.Print("x\r\n", error));
+  EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+
+  std::filesystem::create_directory(dir_ / "later");
+  EXPECT_EQ(printer.Status(), 0x90);
+  EXPECT_TRUE(printer.Print("x\r\n", error)) << error;
+  EXPECT_EQ(Read(path), "x\n");
+}
+
+// With no server to ask, every CUPS destination is not selected and a page fails with a reason.
+TEST(CupsDestination, NoServerMeansNotSelected) {
+  ::setenv("CUPS_SERVER", "/nonexistent/qvz-cups.sock", 1);
+  for (const char* name : {"", "nosuch", "nosuch/instance"}) {
+    CupsPrinter printer(name);
+    EXPECT_EQ(printer.Status() & 0x10, 0) << "destination '" << name << "'";
+    std::string error;
+    EXPECT_FALSE(printer.Print("x\r\n", error)) << "destination '" << name << "'";
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace qvz
