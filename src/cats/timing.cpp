@@ -9,17 +9,13 @@
 
 namespace qvz {
 
-namespace {
-
-bool Acceptable(const Game& g, int x, int y) {
+bool ReleaseCellAcceptable(const Game& g, int x, int y) {
   if (x < 3 || x > 27 || y < 3 || y > 27) return false;
   if (!IsEmpty(g, x, y)) return false;
   if (std::abs(g.gs.mouseX - x) + std::abs(g.gs.mouseY - y) <= 15) return false;
   if (!IsEmpty(g, x - 1, y) || !IsEmpty(g, x + 1, y)) return false;
   return IsEmpty(g, x, y - 1) && IsEmpty(g, x, y + 1);
 }
-
-}  // namespace
 
 void ReleaseCat(Game& g, float& clock) {
   GameState& gs = g.gs;
@@ -36,7 +32,7 @@ void ReleaseCat(Game& g, float& clock) {
   for (int draw = 0; draw < kMaxReleaseDraws; ++draw) {
     const int x = static_cast<int>(std::floor(31 * g.m.RandomUnit() + 1));
     const int y = static_cast<int>(std::floor(31 * g.m.RandomUnit() + 1));
-    if (!Acceptable(g, x, y)) continue;
+    if (!ReleaseCellAcceptable(g, x, y)) continue;
     ++gs.catsOnBoard;
     PlaceCat(g, x, y);
     gs.catX[static_cast<size_t>(k)] = static_cast<std::int16_t>(x);
