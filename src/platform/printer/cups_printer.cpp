@@ -89,18 +89,18 @@ bool SendJob(const char* queue, const std::string& text, std::string& error) {
     error = cupsLastErrorString();
     return false;
   }
-  bool sent =
+  const bool written =
       cupsStartDocument(CUPS_HTTP_DEFAULT, queue, job, kJobTitle, CUPS_FORMAT_TEXT, 1) ==
           HTTP_STATUS_CONTINUE &&
       cupsWriteRequestData(CUPS_HTTP_DEFAULT, text.data(), text.size()) == HTTP_STATUS_CONTINUE;
+  const std::string writeError = written ? "" : cupsLastErrorString();
   // The document is finished even after a failed write: that reads the server's answer and
   // leaves the connection fit for the next request.
-  sent = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK && sent;
-  if (!sent) {
-    error = cupsLastErrorString();
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
-  }
-  return sent;
+  const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK;
+  if (written && finished) return true;
+  error = written ? cupsLastErrorString() : writeError;
+  cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
+  return false;
 }
 
 }  // namespace
