@@ -72,21 +72,21 @@ constexpr Art kCheese = {
 };
 
 constexpr Art kBlock = {
-    "FFFFFFFFFFFFFF8",  //
-    "FFFFFFFFFFFFF88",  //
-    "FF7777777777788",  //
-    "FF7777777777788",  //
-    "FF7778777777788",  //
-    "FF7777777777788",  //
-    "FF7777777787788",  //
-    "FF7777777777788",  //
-    "FF7777777777788",  //
-    "FF7877777777788",  //
-    "FF7777778777788",  //
-    "FF7777777777788",  //
-    "FF7777777777788",  //
-    "FF8888888888888",  //
-    "F88888888888888",  //
+    "BBBBBBBBBBBBBB5",  //
+    "BBBBBBBBBBBBB55",  //
+    "BB3333333333355",  //
+    "BB3333333333355",  //
+    "BB3335333333355",  //
+    "BB3333333333355",  //
+    "BB3333333353355",  //
+    "BB3333333333355",  //
+    "BB3333333333355",  //
+    "BB3533333333355",  //
+    "BB3333335333355",  //
+    "BB3333333333355",  //
+    "BB3333333333355",  //
+    "BB5555555555555",  //
+    "B55555555555555",  //
 };
 
 constexpr Art kCaughtMouse = {
@@ -115,15 +115,15 @@ constexpr std::array<Rgb, 16> kPalette = {{
     {0, 0, 0},     // 0 black
     {0, 0, 42},    // 1 blue
     {0, 42, 0},    // 2 green
-    {0, 42, 42},   // 3 cyan
+    {44, 34, 20},  // 3 sandstone: the blocks' face
     {58, 30, 6},   // 4 ginger: the cat
-    {42, 0, 42},   // 5 magenta
+    {26, 18, 10},  // 5 umber: the blocks' shadow
     {14, 29, 19},  // 6 moss green: the field
-    {44, 44, 46},  // 7 light grey: text, the mouse, the blocks' face
+    {44, 44, 46},  // 7 light grey: text, the mouse
     {22, 22, 25},  // 8 dark grey
     {21, 21, 63},  // 9 light blue
     {24, 58, 20},  // 10 light green: the cat's eyes
-    {21, 63, 63},  // 11 light cyan
+    {57, 49, 33},  // 11 light sand: the blocks' light edge
     {63, 38, 42},  // 12 pink: ears and noses
     {63, 21, 63},  // 13 light magenta
     {63, 56, 18},  // 14 yellow: cheese
