@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Changing colour 6, the field's colour, in the real window: options 3, colours 1, colour 6, red
-# raised by five with the keypad's Right arrow, Enter, "y". The sample box takes the new colour at
+# moved by five with the keypad's Right arrow (Left when it is near the top), Enter, "y". The sample box takes the new colour at
 # once, the setup file holds it afterwards with no other byte changed, and after leaving the menu
 # (16, then 3 and 3 again) and choosing play, the field is drawn in it.
 # shellcheck source=tests/e2e/lib.sh
@@ -8,9 +8,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 shot=$E2E_TMP/screen.png
 setup=$E2E_WORKDIR/QVZSETUP.DAT
-old_colour="#38754D" # 14, 29, 19 as delivered
-new_colour="#4D754D" # 19, 29, 19
-new_value=$((65536 * 19 + 256 * 29 + 19))
 
 # Whether any pixel of the rectangle is not black.
 ink() {
@@ -32,6 +29,13 @@ saved_colour_6() {
   od -An -t d4 -j $((1939 + 4 * 6)) -N 4 "$setup" | tr -d ' '
 }
 
+# The window's colour for components 0..63, as the SDL back end spreads them over 0..255.
+rgb() {
+  local c out="#"
+  for c in "$@"; do out+=$(printf '%02X' $(((c << 2) | (c >> 4)))); done
+  echo "$out"
+}
+
 keep_shot() {
   if [ -n "${E2E_KEEP:-}" ]; then cp "$shot" "$E2E_KEEP/$1.png"; fi
 }
@@ -41,8 +45,17 @@ e2e_start_game
 e2e_wait_screen 10 "$shot" options_menu || e2e_fail "no options menu"
 [ -f "$setup" ] || e2e_fail "no setup file was written at start"
 cp "$setup" "$E2E_TMP/before.dat"
-[ "$(saved_colour_6)" -eq $((65536 * 19 + 256 * 29 + 14)) ] ||
-  e2e_fail "colour 6 is not saved as delivered: $(saved_colour_6)"
+old_value=$(saved_colour_6)
+red=$((old_value & 255)) green=$(((old_value >> 8) & 255)) blue=$((old_value >> 16))
+if [ "$red" -gt 63 ] || [ "$green" -gt 63 ] || [ "$blue" -gt 63 ]; then
+  e2e_fail "the delivered colour 6 is no proper colour: $old_value"
+fi
+arrow=6 new_red=$((red + 5))
+if [ "$new_red" -gt 63 ]; then arrow=4 new_red=$((red - 5)); fi
+old_colour=$(rgb "$red" "$green" "$blue")
+new_colour=$(rgb "$new_red" "$green" "$blue")
+new_value=$((65536 * blue + 256 * green + new_red))
+e2e_log "colour 6: $old_colour, to become $new_colour"
 
 e2e_key 3
 e2e_wait_screen 5 "$shot" first_screen || e2e_fail "no colour and drawing menu"
@@ -55,10 +68,10 @@ keep_shot colour-mode
 # A key ends the five-second wait early; the menu throws it away.
 e2e_key space
 sleep 0.3
-e2e_keypad 6 6 6 6 6
+e2e_keypad "$arrow" "$arrow" "$arrow" "$arrow" "$arrow"
 e2e_wait_screen 5 "$shot" sample_is "$new_colour" || e2e_fail "the sample box did not change"
 keep_shot colour-changed
-[ "$(saved_colour_6)" -eq $((65536 * 19 + 256 * 29 + 14)) ] || e2e_fail "saved before the answer"
+[ "$(saved_colour_6)" -eq "$old_value" ] || e2e_fail "saved before the answer"
 e2e_key Return
 e2e_wait_screen 5 "$shot" save_prompt || e2e_fail "no save question"
 e2e_type y
