@@ -89,7 +89,12 @@ void PrintRules(Game& g) {
       m.PrintToPrinter(line.items[i], i + 1 == line.items.size() ? Ending::Newline : Ending::None);
     }
   }
-  m.EndPrintJob();
+  if (!m.EndPrintJob()) {
+    // The printer said it was ready but the page did not go through: say so rather than
+    // return as if it had been printed.
+    m.PrintText("The rules could not be printed; press any key.");
+    WaitForKey(m);
+  }
 }
 
 void ShowRules(Game& g) {

@@ -46,7 +46,7 @@ double HeadlessBackend::SoundPending() {
 }
 
 bool HeadlessBackend::PrintJob(std::string_view text) {
-  if (!(printerStatus_ & 0x10)) return false;
+  if (!(printerStatus_ & 0x10) || printJobsFail_) return false;
   printed_.emplace_back(text);
   return true;
 }

@@ -34,6 +34,8 @@ class HeadlessBackend : public Backend {
   void SetDisplayAvailable(bool available) { displayAvailable_ = available; }
   void SetTimeLimit(double seconds) { timeLimit_ = seconds; }
   void SetPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
+  // Makes the next print jobs fail although the printer reports itself ready.
+  void SetPrintJobsFail(bool fail) { printJobsFail_ = fail; }
 
   // Key presses delivered once the virtual clock reaches `at` (in order of time, then of call).
   void PressAt(double at, KeyPress key);
@@ -77,6 +79,7 @@ class HeadlessBackend : public Backend {
   std::vector<PlayedTone> played_;
   double soundEnd_ = 0;
   std::uint8_t printerStatus_ = 0x90;
+  bool printJobsFail_ = false;
   std::vector<std::string> printed_;
   int presents_ = 0;
 };
