@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libpng-dev
   console-setup-linux unifont
-  xvfb xdotool imagemagick x11-xserver-utils openbox wmctrl
+  xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
   cups cups-bsd python3 sox clang clang-format
 )
 missing=()

@@ -58,6 +58,22 @@ int ScaleForDesktop() {
   return std::clamp(scale, 1, kMaxScale);
 }
 
+// SDL falls back to drivers that draw nowhere when no desktop can be reached; those count as
+// no display, unless asked for by name through SDL_VIDEODRIVER.
+bool ShowsOnScreen(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  return wanted != nullptr && name == wanted;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 Rect ClampToScreen(const Rect& r) {
   Rect out;
   out.x1 = std::max(r.x1, 0);
@@ -67,25 +83,37 @@ Rect ClampToScreen(const Rect& r) {
   return out;
 }
 
-void StorePixel(Uint8* at, int bytes, Uint32 value) {
-  switch (bytes) {
+using Palette32 = std::array<Uint32, 16>;
+using WidenRow = void (*)(const std::uint8_t* in, int count, const Palette32& colours, int scale,
+                          Uint8* out);
+
+// One row of attributes as pixels of `Bytes` bytes, each pixel repeated `scale` times. A pixel
+// value's low bytes are the ones that lie in memory, as SDL stores pixels narrower than 32 bits.
+// `Scale` fixes the scale at compile time for the common cases (0: taken from `scale`).
+template <int Bytes, int Scale>
+void Widen(const std::uint8_t* in, int count, const Palette32& colours, int scale, Uint8* out) {
+  constexpr int kSkip = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - Bytes : 0;
+  const int repeat = Scale > 0 ? Scale : scale;
+  for (int x = 0; x < count; ++x) {
+    const Uint32 value = colours[in[x] & 15];
+    const auto* bytes = reinterpret_cast<const Uint8*>(&value) + kSkip;
+    for (int k = 0; k < repeat; ++k, out += Bytes) std::memcpy(out, bytes, Bytes);
+  }
+}
+
+WidenRow WidenFor(int bytesPerPixel, int scale) {
+  switch (bytesPerPixel) {
     case 4:
-      std::memcpy(at, &value, 4);
-      break;
-    case 2: {
-      const auto v = static_cast<Uint16>(value);
-      std::memcpy(at, &v, 2);
-      break;
-    }
+      if (scale == 1) return &Widen<4, 1>;
+      if (scale == 2) return &Widen<4, 2>;
+      if (scale == 3) return &Widen<4, 3>;
+      return &Widen<4, 0>;
     case 3:
-      // Three-byte pixels hold the value's low bytes in memory order on this little-endian host.
-      at[0] = static_cast<Uint8>(value);
-      at[1] = static_cast<Uint8>(value >> 8);
-      at[2] = static_cast<Uint8>(value >> 16);
-      break;
+      return &Widen<3, 0>;
+    case 2:
+      return &Widen<2, 0>;
     default:
-      *at = static_cast<Uint8>(value);
-      break;
+      return &Widen<1, 0>;
   }
 }
 
@@ -118,7 +146,8 @@ bool SdlBackend::DisplayAvailable() {
     // The window surface is shown as it is; letting SDL route it through a GL texture would
     // bring in the whole GL stack for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0;
+    videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
+                  ShowsOnScreen(SDL_GetCurrentVideoDriver());
   }
   return videoReady_;
 }
@@ -143,6 +172,7 @@ void SdlBackend::OpenDisplay() {
 
 void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
   if (window_ == nullptr) return;
+  const double cpuBefore = trace_ != nullptr ? ThreadCpuSeconds() : 0;
   Rect area = ClampToScreen(dirty);
   if (screen.Palette() != palette_) {
     palette_ = screen.Palette();
@@ -159,7 +189,12 @@ void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
     const SDL_Rect shown = Blit(surface, layout, area);
     if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
   }
-  Trace("present");
+  if (trace_ != nullptr) {
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    std::fprintf(trace_, "present %.6f %.3f %dx%d\n", Monotonic(), cpu * 1000.0,
+                 area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+    std::fflush(trace_);
+  }
 }
 
 SdlBackend::Layout SdlBackend::CurrentLayout(const SDL_Surface* surface) const {
@@ -180,24 +215,20 @@ SDL_Rect SdlBackend::Blit(SDL_Surface* surface, const Layout& layout, const Rect
   const int y2 = std::min(area.y2, (surface->h - layout.top) / s - 1);
   if (x2 < x1 || y2 < y1) return SDL_Rect{0, 0, 0, 0};
 
-  std::array<Uint32, 16> colours{};
+  Palette32 colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
     const PaletteEntry& p = palette_[i];
     colours[i] = SDL_MapRGB(surface->format, Spread(p.red), Spread(p.green), Spread(p.blue));
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
   const int bytes = surface->format->BytesPerPixel;
+  const WidenRow widen = WidenFor(bytes, s);
   const size_t rowBytes = static_cast<size_t>((x2 - x1 + 1) * s * bytes);
   auto* base = static_cast<Uint8*>(surface->pixels);
   for (int y = y1; y <= y2; ++y) {
     Uint8* first = base + static_cast<ptrdiff_t>(layout.top + y * s) * surface->pitch +
                    static_cast<ptrdiff_t>(layout.left + x1 * s) * bytes;
-    Uint8* out = first;
-    const std::uint8_t* in = &attributes_[static_cast<size_t>(y * kScreenWidth)];
-    for (int x = x1; x <= x2; ++x) {
-      const Uint32 value = colours[in[x] & 15];
-      for (int k = 0; k < s; ++k, out += bytes) StorePixel(out, bytes, value);
-    }
+    widen(&attributes_[static_cast<size_t>(y * kScreenWidth + x1)], x2 - x1 + 1, colours, s, first);
     // The other rows of the block are copies of the first.
     for (int k = 1; k < s; ++k) std::memcpy(first + k * surface->pitch, first, rowBytes);
   }

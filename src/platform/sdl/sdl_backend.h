@@ -66,6 +66,8 @@ class SdlBackend : public Backend {
   void Repaint();
 
   void OpenAudio();
+  // With QVZ_TRACE=FILE, one line per key press ("key TIME") and per present ("present TIME
+  // CPU-MS WxH") goes to FILE, for measuring latency and drawing cost.
   void Trace(const char* what);
 
   static void AudioCallback(void* self, Uint8* stream, int length);
