@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run check build deps bench clean format sanitize
+.PHONY: run check build deps bench clean format sanitize install
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,10 @@ sanitize: deps
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

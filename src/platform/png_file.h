@@ -1,0 +1,27 @@
+// PNG pictures of the screen: for screenshots, the headless back end's debugging dumps and the
+// desktop icon.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace qvz {
+
+// Writes 8-bit RGBA pixels, row by row. False (with `error`) when the file cannot be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+              std::string& error);
+
+// A palette component 0..63 as an 8-bit value over the full 0..255 range.
+inline std::uint8_t Component8(std::uint8_t c) {
+  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+}
+
+// The screen as the palette shows it, 640 x 480 RGBA.
+std::vector<std::uint8_t> ScreenRgba(const Screen& screen);
+
+bool WriteScreenPng(const Screen& screen, const std::string& path, std::string& error);
+
+}  // namespace qvz
