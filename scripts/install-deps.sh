@@ -18,4 +18,4 @@ sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -o DPkg::Lock::Timeout=300
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+"${sudo_cmd[@]}" apt-get install -y -o DPkg::Lock::Timeout=300 "${missing[@]}"
