@@ -2,6 +2,7 @@
 # Measures the real program in a private X server and prints the figures:
 #   - CPU time of presenting a changed full 640 x 480 frame (median over the options menu being
 #     drawn anew, which clears the whole screen each time), from QVZ_TRACE's per-present costs;
+#   - from a key's arrival to the next present (the first visible answer to it), median;
 #   - CPU use while the options menu waits for a key, and while the field is shown with no keys
 #     pressed (cats moving), each over SECONDS seconds (default 30), from /proc/PID/stat.
 # Usage: bash tests/e2e/measure_window.sh build/qvz [SECONDS] [SCALE]
@@ -29,6 +30,13 @@ median_present() {
     awk '{ v[NR] = $1 } END { if (NR) printf "%.3f ms median, %.3f ms min, %.3f ms max over %d", v[int((NR + 1) / 2)], v[1], v[NR], NR }'
 }
 
+# Time from each key press to the first present after it.
+key_to_present() {
+  awk '$1 == "key" && !key { key = $2 } $1 == "present" && key { print ($2 - key) * 1000; key = 0 }' \
+    "$trace" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%.3f ms median, %.3f ms max over %d keys", v[int((NR + 1) / 2)], v[NR], NR }'
+}
+
 e2e_start_x --wm
 E2E_SCALE=$scale e2e_start_game
 sleep 1
@@ -39,6 +47,7 @@ for _ in $(seq 40); do
   sleep 0.15
 done
 echo "scale $scale: presenting a changed 640 x 480 frame: $(median_present)"
+echo "scale $scale: key to present: $(key_to_present)"
 echo "scale $scale: options menu waiting: $(cpu_percent)"
 e2e_key 5
 sleep 2
