@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -372,7 +374,7 @@ void SdlBackend::OpenAudio() {
   SDL_PauseAudioDevice(audio_, 0);
 }
 
-void SdlBackend::AudioCallback(void* self, Uint8* stream, int length) {
+void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
   auto* backend = static_cast<SdlBackend*>(self);
   backend->speaker_.Render(reinterpret_cast<float*>(stream),
                            length / static_cast<int>(sizeof(float)));

@@ -2,8 +2,6 @@
 // key events, the speaker plays through an SDL audio callback.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +14,14 @@
 #include "platform/printer/cups_printer.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+
+// SDL stays out of the files that include this one.
+union SDL_Event;
+struct SDL_KeyboardEvent;
+struct SDL_WindowEvent;
+struct SDL_Rect;
+struct SDL_Surface;
+struct SDL_Window;
 
 namespace qvz {
 
@@ -70,7 +76,7 @@ class SdlBackend : public Backend {
   // CPU-MS WxH") goes to FILE, for measuring latency and drawing cost.
   void Trace(const char* what);
 
-  static void AudioCallback(void* self, Uint8* stream, int length);
+  static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   std::chrono::steady_clock::time_point start_;
   double startTimeOfDay_ = 0;
@@ -90,7 +96,7 @@ class SdlBackend : public Backend {
 
   Speaker speaker_;
   bool audioTried_ = false;
-  SDL_AudioDeviceID audio_ = 0;
+  std::uint32_t audio_ = 0;  // SDL_AudioDeviceID
   // With no audio device the tones are only timed: when the last queued one would end.
   double silentEnd_ = 0;
 
