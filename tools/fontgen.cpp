@@ -229,7 +229,7 @@ std::array<Entry, 256> BuildTable(const std::string& psf_path, const std::string
   std::array<Entry, 256> table;
   std::set<char32_t> from_unifont;
   for (int code = 1; code < 256; ++code) {
-    const char32_t cp = kCp437ToUnicode[static_cast<std::size_t>(code)];
+    const char32_t cp = qvz::kCp437ToUnicode[static_cast<std::size_t>(code)];
     Entry& entry = table[static_cast<std::size_t>(code)];
     std::optional<int> g = psf_glyph(cp);
     std::string how;
@@ -255,7 +255,7 @@ std::array<Entry, 256> BuildTable(const std::string& psf_path, const std::string
     const std::string hex_name = BaseName(hex_path);
     std::string missing;
     for (int code = 1; code < 256; ++code) {
-      const char32_t cp = kCp437ToUnicode[static_cast<std::size_t>(code)];
+      const char32_t cp = qvz::kCp437ToUnicode[static_cast<std::size_t>(code)];
       if (!from_unifont.contains(cp)) continue;
       const auto it = unifont.find(cp);
       if (it == unifont.end()) {
@@ -286,7 +286,7 @@ std::string Render(const std::array<Entry, 256>& table, const std::string& psf_p
       << "constexpr std::uint8_t kGlyphs[256][16] = {\n";
   for (int code = 0; code < 256; ++code) {
     const Entry& entry = table[static_cast<std::size_t>(code)];
-    const char32_t cp = kCp437ToUnicode[static_cast<std::size_t>(code)];
+    const char32_t cp = qvz::kCp437ToUnicode[static_cast<std::size_t>(code)];
     out << "    // 0x" << Hex(static_cast<unsigned>(code), 2);
     if (code != 0) {
       out << ' ' << CodePointName(cp);
