@@ -24,7 +24,4 @@ KeyTranslation TranslateKey(const SDL_Keysym& key);
 // Appends the code page 437 characters of UTF-8 text; characters code page 437 lacks are left out.
 void TextToCp437(std::string_view utf8, std::vector<std::uint8_t>& out);
 
-// The code page 437 character of a Unicode code point, 0 when there is none.
-std::uint8_t UnicodeToCp437(char32_t c);
-
 }  // namespace qvz
