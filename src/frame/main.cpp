@@ -1,5 +1,6 @@
 // qvz: starts the game in a window on the desktop.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "frame/game.h"
@@ -19,5 +20,9 @@ int main(int argc, char** argv) {
     qvz::StartProgram(game, tail);
   } catch (const qvz::ProgramEnd& end) {
     return end.status;
+  } catch (const std::exception& e) {
+    // The host refused something the game cannot do without (a window that will not open).
+    std::fprintf(stderr, "qvz: %s\n", e.what());
+    return 1;
   }
 }
