@@ -4,22 +4,15 @@
 
 namespace qvz {
 
-namespace {
-
-void PrintAt(Machine& m, int row, int column, std::string_view text) {
-  m.LocateText(row, column);
-  m.PrintText(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void DrawStatusLabels(Game& g) {
-  PrintAt(g.m, 1, 3, "F1 - quit");
-  PrintAt(g.m, 1, 40, "F11 - Boss Key");
-  PrintAt(g.m, 1, 60, "F12 - pause");
-  PrintAt(g.m, 17, 3, "to go");
-  PrintAt(g.m, 16, 70, "lives");
-  PrintAt(g.m, 17, 70, "left");
+  g.m.PrintAt(1, 3, "F1 - quit");
+  g.m.PrintAt(1, 40, "F11 - Boss Key");
+  g.m.PrintAt(1, 60, "F12 - pause");
+  g.m.PrintAt(17, 3, "to go");
+  g.m.PrintAt(16, 70, "lives");
+  g.m.PrintAt(17, 70, "left");
 }
 
 void DrawStatusValues(Game& g) {
@@ -33,7 +26,7 @@ void DrawStatusValues(Game& g) {
   const int toGo = 10 - gs.catsTrapped;
   m.LocateText(15, 2);
   m.PrintNumber(toGo);
-  PrintAt(m, 16, 3, toGo > 1 ? "cats" : "cat ");
+  m.PrintAt(16, 3, toGo > 1 ? "cats" : "cat ");
   m.LocateText(15, 71);
   m.PrintNumber(5 - gs.livesLost);
 }
@@ -47,17 +40,17 @@ void PauseGame(Game& g) {
   m.PollKey();
   while (m.PollKey().empty()) {
     m.SetTextColour(7);
-    PrintAt(m, 1, 56, std::string(20, ' '));
+    m.PrintAt(1, 56, std::string(20, ' '));
     m.Sleep(kBlinkHalf);
     m.SetTextColour(7);
-    PrintAt(m, 1, 56, "paused - hit any key");
+    m.PrintAt(1, 56, "paused - hit any key");
     m.Sleep(kBlinkHalf);
   }
   gs.eventClock = gs.eventClock + (m.SecondsSinceMidnight() - start);
   gs.mouseMoveClock = gs.mouseMoveClock + (m.SecondsSinceMidnight() - start);
   m.SetTextColour(7);
-  PrintAt(m, 1, 56, std::string(20, ' '));
-  PrintAt(m, 1, 60, "F12 - pause");
+  m.PrintAt(1, 56, std::string(20, ' '));
+  m.PrintAt(1, 60, "F12 - pause");
 }
 
 void ShowBossScreen(Game& g) {

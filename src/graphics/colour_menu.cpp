@@ -107,15 +107,15 @@ void ShowColourEditor(Game& g, const ColourEdit& e) {
   Machine& m = g.m;
   DrawRectangle(g, 400, 100, 500, 200, e.a);
   m.FloodFill(410, 160, e.a, e.a);
-  PrintAt(m, 3, 40, "Use the numeric keyboard arrows to choose");
-  PrintAt(m, 4, 40, "color component to change, and to change");
-  PrintAt(m, 5, 40, "the value for that component (0-63).");
-  PrintAt(m, 6, 40, "Press ENTER when complete.");
-  PrintAt(m, 15, 52, "red   =>", Ending::None);
+  m.PrintAt(3, 40, "Use the numeric keyboard arrows to choose");
+  m.PrintAt(4, 40, "color component to change, and to change");
+  m.PrintAt(5, 40, "the value for that component (0-63).");
+  m.PrintAt(6, 40, "Press ENTER when complete.");
+  m.PrintAt(15, 52, "red   =>", Ending::None);
   m.PrintNumber(e.red);
-  PrintAt(m, 16, 52, "green   ", Ending::None);
+  m.PrintAt(16, 52, "green   ", Ending::None);
   m.PrintNumber(e.green);
-  PrintAt(m, 17, 52, "blue    ", Ending::None);
+  m.PrintAt(17, 52, "blue    ", Ending::None);
   m.PrintNumber(e.blue);
 }
 
@@ -158,7 +158,7 @@ void EditComponents(Game& g, ColourEdit& e) {
 void OfferColourSave(Game& g, const ColourEdit& e) {
   Machine& m = g.m;
   m.PollKey();
-  PrintAt(m, 22, 1, "save color to disk (overwrites old color) [y/n] ?  =>");
+  m.PrintAt(22, 1, "save color to disk (overwrites old color) [y/n] ?  =>");
   std::string key;
   while (key.empty()) {
     key = m.PollKey();
@@ -184,8 +184,8 @@ bool ColourModePass(Game& g) {
   if (e.a == 16) return false;
   // The components start from the saved colour, not from the palette in use.
   const std::int32_t c = g.setup.ReadSavedColour(e.a);
-  PrintAt(m, 20, 5, std::string(43, ' '));
-  PrintAt(m, 21, 5, std::string(55, ' '));
+  m.PrintAt(20, 5, std::string(43, ' '));
+  m.PrintAt(21, 5, std::string(55, ' '));
   SplitSavedColour(e, c);
   ShowColourEditor(g, e);
   EditComponents(g, e);
@@ -204,8 +204,8 @@ void ShowDrawings(Game& g) {
   for (int d = 1; d <= 5; ++d) {
     m.PasteImage(kX[d - 1], 20, g.sprites.ForDrawing(d), PasteMode::Overwrite);
   }
-  PrintAt(m, 4, 2, "1  2  3  4  5");
-  PrintAt(m, 6, 10, "You may wish to change colors before changing drawings");
+  m.PrintAt(4, 2, "1  2  3  4  5");
+  m.PrintAt(6, 10, "You may wish to change colors before changing drawings");
   m.LocateText(9, 1);
   for (int d = 1; d <= 5; ++d)
     m.PrintText("    " + std::to_string(d) + ". change drawing " + std::to_string(d));

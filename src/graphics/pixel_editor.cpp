@@ -30,11 +30,6 @@ struct Editor {
   bool arrows = false;
 };
 
-void PrintAt(Machine& m, int row, int column, std::string_view text) {
-  m.LocateText(row, column);
-  m.PrintText(text);
-}
-
 std::string Upper(std::string key) {
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return key;
@@ -71,8 +66,8 @@ void DrawColourChart(Machine& m) {
 void DrawGrid(Game& g, Editor& e) {
   Machine& m = g.m;
   m.SetTextColour(7);
-  PrintAt(m, 4, 25, "                    10  12  14");
-  PrintAt(m, 5, 25, "   1 2 3 4 5 6 7 8 9  11  13  15");
+  m.PrintAt(4, 25, "                    10  12  14");
+  m.PrintAt(5, 25, "   1 2 3 4 5 6 7 8 9  11  13  15");
   // The grid starts from the preview, so earlier unsaved edits of this run are kept.
   for (int c = 1; c <= 15; ++c) {
     for (int r = 1; r <= 15; ++r) {
@@ -92,7 +87,7 @@ void DrawGrid(Game& g, Editor& e) {
 void ChooseMode(Machine& m, Editor& e) {
   std::string mode;
   while (mode != "A" && mode != "N") {
-    PrintAt(m, 23, 5, "Enter A to use arrows, N to use numbers =>");
+    m.PrintAt(23, 5, "Enter A to use arrows, N to use numbers =>");
     mode = Upper(m.PollKey());
     if (mode.empty()) m.Idle();
   }
@@ -120,15 +115,15 @@ bool ChooseCellByNumbers(Machine& m, Editor& e) {
     if (e.row <= 15 && e.column <= 15) break;
     // 16 is neither a cell of the grid nor a request to quit: both numbers are asked again.
   }
-  PrintAt(m, 27, 2, std::string(40, ' '));
+  m.PrintAt(27, 2, std::string(40, ' '));
   return true;
 }
 
 // Arrow mode: the cursor blinks on its cell and follows the queued moves until Enter.
 void ChooseCellByArrows(Game& g, Editor& e) {
   Machine& m = g.m;
-  PrintAt(m, 25, 2, "Use arrow keys to move to the spot you want to change.");
-  PrintAt(m, 26, 2, "Press ENTER when you are on top of the spot to change.");
+  m.PrintAt(25, 2, "Use arrow keys to move to the spot you want to change.");
+  m.PrintAt(26, 2, "Press ENTER when you are on top of the spot to change.");
   std::string key;
   DrawCell(m, e.row, e.column, 15, Ending::Newline);
   while (key != "\r") {
@@ -180,7 +175,7 @@ Picture PictureOf(const Editor& e) {
 void Finish(Game& g, const Editor& e) {
   Machine& m = g.m;
   m.PollKey();
-  PrintAt(m, 27, 1, "Save picture to disk for use as default graphics? [y/n]");
+  m.PrintAt(27, 1, "Save picture to disk for use as default graphics? [y/n]");
   m.PrintText("(answering yes will overwrite existing picture)   =>");
   if (WaitForKey(m) == "Y") {
     std::string problem;

@@ -8,11 +8,6 @@ namespace qvz {
 
 namespace {
 
-void PrintAt(Machine& m, int row, int column, std::string_view text) {
-  m.LocateText(row, column);
-  m.PrintText(text);
-}
-
 void DrawMenu(Game& g, int mouseX) {
   Machine& m = g.m;
   for (int x = 50; x <= 500; x += 15) {
@@ -20,14 +15,14 @@ void DrawMenu(Game& g, int mouseX) {
     m.PasteImage(x, 330, g.sprites.block, PasteMode::Overwrite);
   }
   m.PasteImage(mouseX, 80, g.sprites.mouse, PasteMode::Xor);
-  PrintAt(m, 10, 10, "OPTIONS");
-  PrintAt(m, 12, 10, "1.  View rules");
-  PrintAt(m, 13, 10, "2.  Change speed");
-  PrintAt(m, 14, 10, "3.  Change default graphics (colors and shapes)");
-  PrintAt(m, 15, 10, "4.  Sound ");
-  PrintAt(m, 15, 20, g.gs.soundOn ? "off" : "on ");
-  PrintAt(m, 16, 10, "5.  Play!");
-  PrintAt(m, 17, 15, "Your choice ? =>");
+  m.PrintAt(10, 10, "OPTIONS");
+  m.PrintAt(12, 10, "1.  View rules");
+  m.PrintAt(13, 10, "2.  Change speed");
+  m.PrintAt(14, 10, "3.  Change default graphics (colors and shapes)");
+  m.PrintAt(15, 10, "4.  Sound ");
+  m.PrintAt(15, 20, g.gs.soundOn ? "off" : "on ");
+  m.PrintAt(16, 10, "5.  Play!");
+  m.PrintAt(17, 15, "Your choice ? =>");
   if (!g.fileProblem.empty()) {
     // A setup file that could not be written is worth one line, out of the menu's way.
     m.LocateText(29, 1);
@@ -38,7 +33,7 @@ void DrawMenu(Game& g, int mouseX) {
 
 void ChangeSpeed(Game& g) {
   Machine& m = g.m;
-  PrintAt(m, 18, 15, "1 = fastest, 10 = slowest");
+  m.PrintAt(18, 15, "1 = fastest, 10 = slowest");
   g.gs.speed = 11;
   while (g.gs.speed < 1 || g.gs.speed > 10) {
     m.LocateText(19, 15);

@@ -184,6 +184,11 @@ void Machine::PrintText(std::string_view text, Ending ending) {
   ApplyEnding(ending);
 }
 
+void Machine::PrintAt(int row, int column, std::string_view text, Ending ending) {
+  LocateText(row, column);
+  PrintText(text, ending);
+}
+
 void Machine::PrintNumber(int value, Ending ending) {
   PrintText(FormatNumber(value), ending);
 }

@@ -62,6 +62,8 @@ class Machine {
   int TextColour() const { return textColour_; }
 
   void PrintText(std::string_view text, Ending ending = Ending::Newline);
+  // LocateText, then PrintText.
+  void PrintAt(int row, int column, std::string_view text, Ending ending = Ending::Newline);
   void PrintNumber(int value, Ending ending = Ending::Newline);
   void PrintSingle(float value, Ending ending = Ending::Newline);
 
