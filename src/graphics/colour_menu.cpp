@@ -20,12 +20,6 @@ constexpr int kBlueRow = 17;
 constexpr int kMarkerColumn = 58;
 constexpr int kValueColumn = 60;
 
-void PrintAt(Machine& m, int row, int column, std::string_view text,
-             Ending ending = Ending::Newline) {
-  m.LocateText(row, column);
-  m.PrintText(text, ending);
-}
-
 // The digit key pressed, as the key's first character code minus that of "0"; idles while no
 // key comes. Any key yields a number, so the caller decides which ones it takes.
 int NextDigit(Machine& m) {
@@ -125,8 +119,8 @@ void ApplyColourMove(Game& g, ColourEdit& e, int dx, int dy) {
   if (dy != 0) {
     e.selectedRow = std::clamp(e.selectedRow + dy, kRedRow, kBlueRow);
     if (e.selectedRow != e.markerRow) {
-      PrintAt(m, e.selectedRow, kMarkerColumn, "=>");
-      PrintAt(m, e.markerRow, kMarkerColumn, "  ");
+      m.PrintAt(e.selectedRow, kMarkerColumn, "=>");
+      m.PrintAt(e.markerRow, kMarkerColumn, "  ");
       e.markerRow = e.selectedRow;
     }
   }
@@ -176,7 +170,7 @@ bool ColourModePass(Game& g) {
   DrawColourList(m);
   ShowFileProblem(g);
   ColourEdit e;
-  PrintAt(m, 20, 5, "(Change color 6 to change background color)");
+  m.PrintAt(20, 5, "(Change color 6 to change background color)");
   while (e.a < 0 || e.a > 16) {
     m.LocateText(21, 5);
     m.InputLine("Which color would you like to change?  (16 = none) =>", kNoQuestionMark, e.a);

@@ -96,11 +96,11 @@ void ChooseMode(Machine& m, Editor& e) {
     e.row = 1;
     e.column = 1;
   }
-  PrintAt(m, 23, 5, "Enter 17 (or higher) to quit" + std::string(25, ' '));
+  m.PrintAt(23, 5, "Enter 17 (or higher) to quit" + std::string(25, ' '));
 }
 
 void AskNumber(Machine& m, int row, int blanks, std::string_view prompt, std::int16_t& value) {
-  PrintAt(m, row, 2, std::string(static_cast<size_t>(blanks), ' '));
+  m.PrintAt(row, 2, std::string(static_cast<size_t>(blanks), ' '));
   m.LocateText(row, 2);
   m.InputLine(prompt, kNoQuestionMark, value);
   if (value < 1) value = 1;
