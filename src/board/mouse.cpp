@@ -93,6 +93,7 @@ void MoveMouse(Game& g) {
             break;
         }
       }
+      g.m.Mark("move");
       gs.mouseMoveClock = g.m.SecondsSinceMidnight();
       CatchCheck(g);
     }

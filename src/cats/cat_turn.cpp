@@ -89,6 +89,7 @@ void ChirpAndCatch(Game& g, int k) {
 
 void CatTurn(Game& g) {
   GameState& gs = g.gs;
+  g.m.Mark("turn");
   for (int k = 1; k <= 10; ++k) {
     const auto s = static_cast<size_t>(k);
     MoveMouse(g);

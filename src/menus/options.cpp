@@ -53,6 +53,7 @@ void OptionsMenu(Game& g) {
   int step = 15;
   while (choice != 5) {
     DrawMenu(g, mouseX);
+    m.Mark("menu");
     m.PollKey();
     while (choice < 1 || choice > 5) {
       m.WaitSeconds(1);

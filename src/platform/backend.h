@@ -82,6 +82,11 @@ class Backend {
   // page of text (code page 437) sent as one job.
   virtual std::uint8_t PrinterStatus() = 0;
   virtual bool PrintJob(std::string_view cp437Text) = 0;
+
+  // A moment worth timing ("trap": a key's handler starts; "turn": a cats' turn starts; "move": a
+  // queued mouse move has been carried out and drawn, or refused; "menu": the options menu has
+  // been drawn). A back end that keeps a timing trace notes it; the others need not.
+  virtual void Mark(std::string_view /*what*/) {}
 };
 
 }  // namespace qvz

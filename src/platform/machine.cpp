@@ -475,6 +475,7 @@ void Machine::RunDueTraps() {
     }
     trapEvents_.erase(it);
     trap.state = TrapState::Held;
+    backend_.Mark("trap");
     trap.handler();
     if (trap.state == TrapState::Held) trap.state = TrapState::On;
     it = trapEvents_.begin();  // the handler may have changed the list

@@ -122,6 +122,9 @@ class Machine {
   // Presents the screen if it changed.
   void Present();
 
+  // Notes a moment worth timing in the back end's trace, if it keeps one (Backend::Mark).
+  void Mark(std::string_view what) { backend_.Mark(what); }
+
  private:
   struct Trap {
     std::function<void()> handler;

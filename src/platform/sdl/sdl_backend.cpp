@@ -130,6 +130,13 @@ SdlBackend::SdlBackend()
   if (const char* path = std::getenv("QVZ_TRACE"); path != nullptr && *path != '\0') {
     trace_ = std::fopen(path, "a");
   }
+  if (trace_ != nullptr) {
+    // Wall-clock time of Monotonic() == 0, so that start-up can be timed from outside.
+    const double epoch =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(trace_, "start %.6f\n", epoch - Monotonic());
+    std::fflush(trace_);
+  }
 }
 
 SdlBackend::~SdlBackend() {
@@ -262,6 +269,17 @@ double SdlBackend::Monotonic() {
 }
 
 void SdlBackend::WaitUntil(double until) {
+  if (trace_ == nullptr) {
+    SleepUntil(until);
+    return;
+  }
+  const double from = Monotonic();
+  SleepUntil(until);
+  std::fprintf(trace_, "wait %.6f %.6f\n", from, Monotonic());
+  std::fflush(trace_);
+}
+
+void SdlBackend::SleepUntil(double until) {
   while (pending_.empty()) {
     const double left = until - Monotonic();
     if (left <= 0) return;
@@ -405,9 +423,9 @@ bool SdlBackend::PrintJob(std::string_view cp437Text) {
   return false;
 }
 
-void SdlBackend::Trace(const char* what) {
+void SdlBackend::Trace(std::string_view what) {
   if (trace_ == nullptr) return;
-  std::fprintf(trace_, "%s %.6f\n", what, Monotonic());
+  std::fprintf(trace_, "%.*s %.6f\n", static_cast<int>(what.size()), what.data(), Monotonic());
   std::fflush(trace_);
 }
 

@@ -50,6 +50,8 @@ class SdlBackend : public Backend {
   std::uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrintJob(std::string_view cp437Text) override;
 
+  void Mark(std::string_view what) override { Trace(what); }
+
  private:
   // Where the 640 x 480 picture lies in the window: its scale and top-left corner.
   struct Layout {
@@ -72,9 +74,16 @@ class SdlBackend : public Backend {
   void Repaint();
 
   void OpenAudio();
-  // With QVZ_TRACE=FILE, one line per key press ("key TIME") and per present ("present TIME
-  // CPU-MS WxH") goes to FILE, for measuring latency and drawing cost.
-  void Trace(const char* what);
+  // With QVZ_TRACE=FILE, timing lines go to FILE, for measuring start-up, latency, pace and
+  // drawing cost (bench/trace_summary.py reads them); times are seconds of Monotonic():
+  //   start EPOCH                 the moment Monotonic() is 0, in seconds since 1970
+  //   key TIME                    a key press taken from the desktop
+  //   present TIME CPU-MS WxH     a present, its CPU cost and the size of the area shown
+  //   wait FROM TO                a sleep of WaitUntil
+  //   trap|turn|move|menu TIME    the game's moments (Backend::Mark)
+  void Trace(std::string_view what);
+  // WaitUntil without its trace line.
+  void SleepUntil(double until);
 
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
