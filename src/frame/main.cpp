@@ -1,10 +1,10 @@
 // qvz: starts the game in a window on the desktop.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
-#include "frame/game.h"
-#include "frame/program.h"
+#include "frame/session.h"
 #include "platform/sdl/sdl_backend.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +15,8 @@ int main(int argc, char** argv) {
   }
   try {
     qvz::SdlBackend backend;
-    qvz::Machine machine(backend);
-    qvz::Game game(machine);
-    qvz::StartProgram(game, tail);
-  } catch (const qvz::ProgramEnd& end) {
-    return end.status;
+    // QVZ_RECORD and QVZ_REPLAY make the run a recorded or a replayed one.
+    return qvz::RunProgram(backend, tail, qvz::RunOptions::FromEnvironment(), std::cerr);
   } catch (const std::exception& e) {
     // The host refused something the game cannot do without (a window that will not open).
     std::fprintf(stderr, "qvz: %s\n", e.what());

@@ -112,6 +112,11 @@ std::filesystem::path SetupFile::Path(const std::string& name) const {
 }
 
 bool SetupFile::EnsureExists(std::string& problem) const {
+  if (!journal) return EnsureOnDisk(problem);
+  return journal->Write([this](std::string& p) { return EnsureOnDisk(p); }, problem);
+}
+
+bool SetupFile::EnsureOnDisk(std::string& problem) const {
   const auto path = Path();
   std::error_code ec;
   if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
@@ -121,6 +126,11 @@ bool SetupFile::EnsureExists(std::string& problem) const {
 }
 
 std::vector<std::uint8_t> SetupFile::ReadAll() const {
+  if (!journal) return ReadFromDisk();
+  return journal->Read([this] { return ReadFromDisk(); });
+}
+
+std::vector<std::uint8_t> SetupFile::ReadFromDisk() const {
   bool exists = false;
   std::vector<std::uint8_t> bytes = ReadFileBytes(Path(), exists);
   const auto& delivered = DeliveredSetupFile();
@@ -133,6 +143,12 @@ std::vector<std::uint8_t> SetupFile::ReadAll() const {
 
 bool SetupFile::WriteField(int offset, const std::vector<std::uint8_t>& field,
                            std::string& problem) const {
+  if (!journal) return WriteOnDisk(offset, field, problem);
+  return journal->Write([&](std::string& p) { return WriteOnDisk(offset, field, p); }, problem);
+}
+
+bool SetupFile::WriteOnDisk(int offset, const std::vector<std::uint8_t>& field,
+                            std::string& problem) const {
   const auto path = Path();
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);
@@ -156,7 +172,7 @@ bool SetupFile::WriteField(int offset, const std::vector<std::uint8_t>& field,
       problem = Problem("it is not a plain file", 0);
       return false;
   }
-  std::vector<std::uint8_t> bytes = ReadAll();
+  std::vector<std::uint8_t> bytes = ReadFromDisk();
   std::copy(field.begin(), field.end(), bytes.begin() + offset);
   return ReplaceAtomically(path, bytes, mode, problem);
 }

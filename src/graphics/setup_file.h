@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/replay/file_journal.h"
+
 namespace qvz {
 
 inline constexpr int kSetupFileSize = 2453;
@@ -40,6 +42,9 @@ class SetupFile {
  public:
   // The folder the file lives in; the current folder unless a test says otherwise.
   std::filesystem::path folder = ".";
+  // When set, every read and save goes through it: a recorded run notes them, a replayed one
+  // answers them without the disk.
+  FileJournal* journal = nullptr;
 
   // The file on disk, whichever case its name has there ("QVZSETUP.DAT" when there is none).
   std::filesystem::path Path(const std::string& name = "QVZSETUP.DAT") const;
@@ -60,6 +65,11 @@ class SetupFile {
 
   // Replaces bytes [offset, offset + bytes.size()) of the file, keeping every other byte.
   bool WriteField(int offset, const std::vector<std::uint8_t>& bytes, std::string& problem) const;
+
+ private:
+  bool EnsureOnDisk(std::string& problem) const;
+  std::vector<std::uint8_t> ReadFromDisk() const;
+  bool WriteOnDisk(int offset, const std::vector<std::uint8_t>& bytes, std::string& problem) const;
 };
 
 // Decoding helpers shared by the loader and the tests.
