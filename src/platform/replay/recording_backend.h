@@ -35,6 +35,7 @@ class RecordingBackend : public Backend, public FileJournal {
   double SoundPending() override;
   std::uint8_t PrinterStatus() override;
   bool PrintJob(std::string_view cp437Text) override;
+  void Mark(std::string_view what) override { inner_.Mark(what); }
 
   std::vector<std::uint8_t> Read(const std::function<std::vector<std::uint8_t>()>& disk) override;
   bool Write(const std::function<bool(std::string&)>& disk, std::string& problem) override;

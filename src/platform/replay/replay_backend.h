@@ -49,6 +49,7 @@ class ReplayBackend : public Backend, public FileJournal {
   std::uint8_t PrinterStatus() override;
   // Answers as the recorded job did; nothing is printed again.
   bool PrintJob(std::string_view cp437Text) override;
+  void Mark(std::string_view what) override { inner_.Mark(what); }
 
   std::vector<std::uint8_t> Read(const std::function<std::vector<std::uint8_t>()>& disk) override;
   bool Write(const std::function<bool(std::string&)>& disk, std::string& problem) override;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/screenshot.h"
 #include "platform/sdl/keyboard.h"
 
 namespace qvz {
@@ -181,6 +182,7 @@ void SdlBackend::OpenDisplay() {
 
 void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
   if (window_ == nullptr) return;
+  screen_ = &screen;
   const double cpuBefore = trace_ != nullptr ? ThreadCpuSeconds() : 0;
   Rect area = ClampToScreen(dirty);
   if (screen.Palette() != palette_) {
@@ -337,9 +339,28 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& key) {
     if (key.repeat == 0) ToggleFullscreen();
     return;
   }
+  if (sym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+    if (key.repeat == 0) TakeScreenshot();
+    return;
+  }
   const KeyTranslation t = TranslateKey(sym);
   swallowText_ = t.swallowText;
   if (t.press) Deliver(*t.press);
+}
+
+void SdlBackend::TakeScreenshot() {
+  if (screen_ == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string error;
+  const std::filesystem::path path = SaveScreenshot(*screen_, ".", local, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "qvz: the screenshot was not saved: %s\n", error.c_str());
+  } else {
+    std::printf("qvz: screenshot %s\n", path.filename().c_str());
+    std::fflush(stdout);
+  }
 }
 
 void SdlBackend::HandleText(const char* utf8) {

@@ -68,6 +68,8 @@ class SdlBackend : public Backend {
   void Deliver(KeyPress press);
 
   void ToggleFullscreen();
+  // Print Screen: the game's screen as a PNG in the current folder. The game never sees the key.
+  void TakeScreenshot();
   Layout CurrentLayout(const SDL_Surface* surface) const;
   // Draws part of the picture into the window surface; answers the window rectangle drawn.
   SDL_Rect Blit(SDL_Surface* surface, const Layout& layout, const Rect& area);
@@ -94,6 +96,8 @@ class SdlBackend : public Backend {
   bool videoReady_ = false;
   SDL_Window* window_ = nullptr;
 
+  // The game's screen, as last handed to Present: what Print Screen saves.
+  const Screen* screen_ = nullptr;
   // The last picture shown, kept for repainting after an expose or a resize.
   std::vector<std::uint8_t> attributes_;
   std::array<PaletteEntry, 16> palette_{};
