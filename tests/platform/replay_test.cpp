@@ -1,87 +1,183 @@
-// Recorded runs: a game recorded in the headless machine replays to the same end, and files that
-// are damaged, cut short or foreign are refused with a sentence, never a crash.
+// Recorded runs: a recording that is not one, or is damaged, is refused in one sentence; a replay
+// that goes another way than its recording says so; neither ever crashes or hangs. The player's
+// keys do not disturb a replay, except Ctrl+Break, which stops it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
-#include "bot.h"
 #include "frame/session.h"
-#include "platform/replay/recording_backend.h"
-#include "platform/replay/replay_backend.h"
+#include "graphics/key_script.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/replay/replay_format.h"
 #include "test_support.h"
 
 namespace qvz {
 namespace {
 
-struct Finish {
-  std::vector<std::uint8_t> pixels;
-  std::array<PaletteEntry, 16> palette{};
-  int score = 0;
-  int livesLost = 0;
-};
+namespace fs = std::filesystem;
 
-RunHooks Capture(Finish& finish, std::function<void(Game&)> prepare = nullptr) {
-  RunHooks hooks;
-  hooks.prepare = std::move(prepare);
-  hooks.finished = [&finish](const Game& g) {
-    const Screen& s = g.m.GetScreen();
-    finish.pixels.assign(s.Pixels(), s.Pixels() + kScreenWidth * kScreenHeight);
-    finish.palette = s.Palette();
-    finish.score = g.gs.score;
-    finish.livesLost = g.gs.livesLost;
-  };
-  return hooks;
-}
+struct Outcome {
+  int status = -1;
+  std::string messages;
+};
 
 class ReplayTest : public ::testing::Test {
  protected:
-  // A whole game of the bot, recorded into `recording`.
-  int RecordBotGame(std::uint32_t seed, Finish& finish) {
+  // A short game: play, two moves, Ctrl+Break.
+  ReplayTest() {
     HeadlessBackend backend;
-    backend.SetStartTimeOfDay(1000.0 * seed);
-    backend.SetTimeLimit(6 * 3600.0);
-    std::unique_ptr<testing::Bot> bot;
+    testing::KeyScript keys(backend);
+    keys.Pause(1.5).Type("5").Pause(2).Press(testing::Right(), 2).Pause(1).Press(KeyPress::Break());
     RunOptions options;
-    options.recordPath = recording.string();
+    options.recordPath = Path("game.qvzrec");
     std::ostringstream messages;
-    const int status = RunProgram(backend, "", options, messages, Capture(finish, [&](Game& g) {
-                                    g.setup.folder = folder.Path();
-                                    bot = std::make_unique<testing::Bot>(g, backend, seed);
-                                    bot->Attach();
-                                  }));
-    EXPECT_EQ(messages.str(), "");
-    return status;
+    RunProgram(backend, "", options, messages, InFolder());
+    std::string problem;
+    EXPECT_TRUE(ReadRecordingFile(options.recordPath, game, problem)) << problem;
+    length = backend.Now();
   }
 
-  int Replay(std::string& messages, Finish* finish = nullptr) {
+  std::string Path(const char* name) const { return (folder.Path() / name).string(); }
+  RunHooks InFolder() {
+    return RunHooks{[this](Game& g) { g.setup.folder = folder.Path(); }, nullptr};
+  }
+
+  // Replays the file's bytes in `backend`, as fast as it goes or at the recorded pace.
+  Outcome Replay(const std::vector<std::uint8_t>& bytes, Backend* window = nullptr) {
+    const std::string path = Path("replayed.qvzrec");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     HeadlessBackend unused;
     RunOptions options;
-    options.replayPath = recording.string();
-    options.fast = true;
-    std::ostringstream out;
-    Finish ignored;
-    const int status = RunProgram(unused, "", options, out, Capture(finish ? *finish : ignored));
-    messages = out.str();
-    return status;
+    options.replayPath = path;
+    options.fast = window == nullptr;
+    std::ostringstream messages;
+    Outcome outcome;
+    outcome.status = RunProgram(window ? *window : unused, "", options, messages, InFolder());
+    outcome.messages = messages.str();
+    return outcome;
   }
 
   testing::TempFolder folder;
-  std::filesystem::path recording = folder.Path() / "game.qvzrec";
+  Recording game;
+  double length = 0;
 };
 
-TEST_F(ReplayTest, BotGameReplaysToTheSameScreenAndScore) {
-  Finish recorded, replayed;
-  ASSERT_EQ(RecordBotGame(1, recorded), 0);
-  std::printf("recording: %ju bytes\n", std::filesystem::file_size(recording));
-  std::string messages;
-  EXPECT_EQ(Replay(messages, &replayed), 0);
-  EXPECT_NE(messages.find("ended as recorded"), std::string::npos) << messages;
-  EXPECT_EQ(replayed.score, recorded.score);
-  EXPECT_EQ(replayed.livesLost, recorded.livesLost);
-  EXPECT_TRUE(replayed.pixels == recorded.pixels);
-  EXPECT_EQ(replayed.palette, recorded.palette);
+TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
+  const std::vector<std::uint8_t> good = EncodeRecording(game);
+  auto flipped = good;
+  flipped[flipped.size() / 2] ^= 0x10;
+  auto newer = good;
+  newer[6] = 2;
+  const std::uint32_t crc = Crc32(newer.data(), newer.size() - 4);
+  for (int i = 0; i < 4; ++i)
+    newer[newer.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  // The checksum is right but what it covers is no deflated data.
+  std::vector<std::uint8_t> garbled(good.begin(), good.begin() + 12);
+  garbled.insert(garbled.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  const std::uint32_t crc2 = Crc32(garbled.data(), garbled.size());
+  for (int i = 0; i < 4; ++i) garbled.push_back(static_cast<std::uint8_t>(crc2 >> (8 * i)));
+
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  } cases[] = {
+      {"empty", {}, "is empty"},
+      {"a PNG",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13},
+       "is not a qvz recording"},
+      {"text", {'Q', 'V', 'Z', 'S', 'E', 'T', 'U', 'P'}, "is not a qvz recording"},
+      {"the magic alone", {'Q', 'V', 'Z', 'R', 'E', 'C'}, "is cut short"},
+      {"cut short", {good.begin(), good.end() - 5}, "is damaged or cut short"},
+      {"one byte changed", flipped, "is damaged or cut short"},
+      {"a newer format", newer, "is in recording format 2; this qvz reads format 1"},
+      {"records that do not unpack", garbled, "its records do not unpack"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Replay(c.bytes);
+    EXPECT_EQ(outcome.status, kReplayFailedStatus) << c.what;
+    EXPECT_NE(outcome.messages.find(c.says), std::string::npos)
+        << c.what << ": " << outcome.messages;
+    EXPECT_EQ(std::count(outcome.messages.begin(), outcome.messages.end(), '\n'), 1) << c.what;
+  }
+  EXPECT_EQ(Replay(good).status, 0);
+}
+
+TEST_F(ReplayTest, AReplayThatGoesAnotherWaySaysHow) {
+  const auto changed = [this](const std::function<void(Recording&)>& change) {
+    Recording r = game;
+    change(r);
+    return EncodeRecording(r);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  } cases[] = {
+      {"no records", changed([](Recording& r) { r.body.clear(); }),
+       "the game asked for the keyboard after the end of the recording"},
+      {"cut inside a record", changed([](Recording& r) { r.body.resize(r.body.size() / 2); }),
+       "the recording is damaged at byte"},
+      {"a record too many", changed([](Recording& r) { r.body.push_back(0); }),
+       "ended before its recording did"},
+      {"another score", changed([](Recording& r) { r.ending.score += 1; }), "score 0 (recorded 1)"},
+      {"another screen", changed([](Recording& r) { r.ending.screenHash ^= 1; }),
+       "another final screen"},
+      {"another start", changed([](Recording& r) { r.body.insert(r.body.begin(), 0); }),
+       "the game asked for the keyboard where the recording has the clock"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Replay(c.bytes);
+    EXPECT_EQ(outcome.status, kReplayFailedStatus) << c.what;
+    EXPECT_NE(outcome.messages.find(c.says), std::string::npos)
+        << c.what << ": " << outcome.messages;
+  }
+}
+
+// Whatever the records say, with a checksum to match: an answer, a refusal or a mismatch, never a
+// crash (the sanitizer build runs this too) and never a hang.
+TEST_F(ReplayTest, RandomRecordsNeverCrash) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 60; ++round) {
+    Recording r = game;
+    if (round < 20) {
+      r.body.resize(random() % 64);
+      for (auto& b : r.body) b = static_cast<std::uint8_t>(random());
+    } else {
+      for (int k = 0; k < 1 + round % 4; ++k) {
+        r.body[random() % r.body.size()] = static_cast<std::uint8_t>(random());
+      }
+    }
+    const Outcome outcome = Replay(EncodeRecording(r));
+    EXPECT_TRUE(outcome.status == kReplayFailedStatus ||
+                outcome.messages.find("ended as recorded") != std::string::npos)
+        << outcome.messages;
+  }
+}
+
+TEST_F(ReplayTest, ThePlayersKeysAreIgnoredAndCtrlBreakStopsTheReplay) {
+  const std::vector<std::uint8_t> bytes = EncodeRecording(game);
+  {
+    HeadlessBackend window;
+    window.PressAt(1.0, testing::F1());
+    window.TypeAt(1.6, "2");
+    window.PressAt(3.6, testing::Left());
+    const Outcome outcome = Replay(bytes, &window);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.messages.find("ended as recorded"), std::string::npos) << outcome.messages;
+    EXPECT_NEAR(window.Now(), length, 0.1) << "the replay keeps the recorded pace";
+  }
+  HeadlessBackend window;
+  window.PressAt(2.0, KeyPress::Break());
+  const Outcome outcome = Replay(bytes, &window);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.messages.find("was stopped"), std::string::npos) << outcome.messages;
+  EXPECT_LT(window.Now(), 2.1);
 }
 
 }  // namespace
