@@ -65,6 +65,10 @@ std::string FormatSingle(float value) {
   std::string s = value < 0 ? "-" : " ";
   const double v = std::fabs(static_cast<double>(value));
   if (v == 0) return " 0 ";
+  // No reading of the game gives these; they are named rather than cut out of what the C
+  // library writes for them (which left most of the digits unwritten).
+  if (std::isinf(v)) return s + "INF ";
+  if (std::isnan(v)) return " NAN ";
   // Seven significant digits: d.dddddde±XX.
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6e", v);

@@ -154,7 +154,6 @@ class Machine {
   std::deque<TrapKey> trapEvents_;
   std::deque<std::string> keyboard_;
   std::vector<KeyPress> incoming_;
-  int checkDepth_ = 0;
   double lastPresent_ = -1;
 
   std::uint32_t random_ = 0x50000;

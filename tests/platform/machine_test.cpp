@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/headless/headless_backend.h"
 #include "test_support.h"
 
@@ -39,6 +41,10 @@ TEST(FormatTest, Singles) {
       {0.001f, " .001 "},
       {1e-8f, " 1E-08 "},
       {100.0f, " 100 "},
+      {1.401298e-45f, " 1.401298E-45 "},
+      {std::numeric_limits<float>::infinity(), " INF "},
+      {-std::numeric_limits<float>::infinity(), "-INF "},
+      {std::numeric_limits<float>::quiet_NaN(), " NAN "},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSingle(c.value), c.text) << c.value;
 }
