@@ -1,6 +1,7 @@
 #include "graphics/setup_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,47 @@ bool ReplaceAtomically(const std::filesystem::path& path, const std::vector<std:
   return true;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// A folder without any write permission is taken as the owner meant it, even by a user the
+// system would let write there anyway.
+bool FolderWritable(const std::filesystem::path& path, std::string& problem) {
+  struct stat st {};
+  if (::stat(FolderOf(path).c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+    problem = Problem("the folder is read-only", 0);
+    return false;
+  }
+  return true;
+}
+
+// Two instances of the game saving at once take turns: each reads, changes and replaces the file
+// while it holds the lock of the file's folder, so that neither puts back bytes the other has
+// just changed. A save takes milliseconds; one that waits far longer goes ahead without the lock
+// (an instance stopped halfway must not hold up the others for good), still replacing the file
+// whole.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& path)
+      : fd_(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    for (int tries = 0; fd_ >= 0 && tries < kTries; ++tries) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return;
+      ::usleep(kPauseMicroseconds);
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // which lets go of the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  static constexpr int kTries = 300;
+  static constexpr useconds_t kPauseMicroseconds = 10000;
+  int fd_;
+};
+
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, bool& exists) {
   std::vector<std::uint8_t> bytes;
   exists = false;
@@ -118,10 +160,12 @@ bool SetupFile::EnsureExists(std::string& problem) const {
 
 bool SetupFile::EnsureOnDisk(std::string& problem) const {
   const auto path = Path();
+  FolderLock lock(path);
   std::error_code ec;
   if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
     return true;
   }
+  if (!FolderWritable(path, problem)) return false;
   return ReplaceAtomically(path, DeliveredSetupFile(), 0644, problem);
 }
 
@@ -150,6 +194,7 @@ bool SetupFile::WriteField(int offset, const std::vector<std::uint8_t>& field,
 bool SetupFile::WriteOnDisk(int offset, const std::vector<std::uint8_t>& field,
                             std::string& problem) const {
   const auto path = Path();
+  FolderLock lock(path);
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);
   mode_t mode = 0644;
@@ -172,6 +217,7 @@ bool SetupFile::WriteOnDisk(int offset, const std::vector<std::uint8_t>& field,
       problem = Problem("it is not a plain file", 0);
       return false;
   }
+  if (!FolderWritable(path, problem)) return false;
   std::vector<std::uint8_t> bytes = ReadFromDisk();
   std::copy(field.begin(), field.end(), bytes.begin() + offset);
   return ReplaceAtomically(path, bytes, mode, problem);
