@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/session.h"
+#include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
 
 int main(int argc, char** argv) {
@@ -13,13 +14,18 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
+  qvz::CatchEndSignals();
+  int status = 1;
   try {
     qvz::SdlBackend backend;
     // QVZ_RECORD and QVZ_REPLAY make the run a recorded or a replayed one.
-    return qvz::RunProgram(backend, tail, qvz::RunOptions::FromEnvironment(), std::cerr);
+    status = qvz::RunProgram(backend, tail, qvz::RunOptions::FromEnvironment(), std::cerr);
   } catch (const std::exception& e) {
     // The host refused something the game cannot do without (a window that will not open).
     std::fprintf(stderr, "qvz: %s\n", e.what());
-    return 1;
   }
+  // SIGINT or SIGTERM ended the game like a closed window; now that the window is gone, the
+  // program ends by the signal itself.
+  if (const int signal = qvz::EndSignal()) qvz::DieOfSignal(signal);
+  return status;
 }
