@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run check build deps bench clean format sanitize install
+.PHONY: run check build deps bench clean format sanitize sanitize-build install fuzz fuzz-build \
+        fuzz-short soak
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,15 +18,39 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/qvz
 
-check: build sanitize
+check: build sanitize fuzz-short
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: deps
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+sanitize: sanitize-build
+	$(SANITIZER_ENV) ./$(BUILD)-sanitize/qvz_tests --gtest_brief=1
+
+sanitize-build: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQVZ_SANITIZE=ON > /dev/null
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target qvz_tests
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ./$(BUILD)-sanitize/qvz_tests --gtest_brief=1
+
+# The fuzz targets of fuzz/ (libFuzzer, built with clang): `make fuzz` runs each for
+# FUZZ_SECONDS, `make check` for a few seconds. See docs/robustness.md.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQVZ_FUZZ=ON > /dev/null
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+fuzz-short: fuzz-build
+	bash fuzz/run.sh $(BUILD)-fuzz 5 --scratch
+
+# The soak (tests/soak): random keys on every screen, game after game, for SOAK_HOURS virtual
+# hours in the sanitizer build; QVZ_SOAK_SEED picks the run (a new one each time by default).
+SOAK_HOURS ?= 100
+soak: sanitize-build
+	QVZ_SOAK_HOURS=$(SOAK_HOURS) QVZ_SOAK_SEED=$${QVZ_SOAK_SEED:-$$(date +%s)} $(SANITIZER_ENV) \
+	  ./$(BUILD)-sanitize/qvz_tests --gtest_filter='SoakTest.*'
 
 bench: build
 	bash bench/run.sh $(BUILD)

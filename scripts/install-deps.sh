@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libpng-dev
   console-setup-linux unifont
   xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
-  cups cups-bsd python3 sox clang clang-format
+  cups cups-bsd python3 sox clang clang-format libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -49,7 +49,7 @@ expect_end() {
   end_by "$how"
   # The longest wait of these places is five seconds; the end must not wait for it.
   e2e_wait_exit 3 || e2e_fail "$how $where: still running"
-  e2e_log "ended after $(echo "$EPOCHREALTIME - $start" | bc) s, status $E2E_GAME_STATUS"
+  e2e_log "ended after $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }') s, status $E2E_GAME_STATUS"
   [ "$E2E_GAME_STATUS" -eq "$want" ] ||
     e2e_fail "$how $where: status $E2E_GAME_STATUS, expected $want"
   [ "$(stat -c %s "$E2E_WORKDIR/QVZSETUP.DAT")" -eq 2453 ] ||
