@@ -24,8 +24,11 @@ def read_figures(path):
 
 
 def read_micro(path):
-    with open(path) as f:
-        data = json.load(f)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}  # the micro-benchmarks failed: their rows show as not measured
     out = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
