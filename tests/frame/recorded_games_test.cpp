@@ -1,9 +1,10 @@
 // Recorded games as a guard over the whole game. Each recipe plays a short game headless and
 // records it; the recording must replay to the very same screen and score. The recordings kept in
 // tests/replays must still replay as they were recorded: when one no longer does, the game's
-// behaviour changed. After a deliberate change they are made anew with
+// behaviour changed, or the order in which the machine layer asks the back end its questions.
+// After a deliberate change they are made anew with
 //
-//   QVZ_REMAKE_REPLAYS=1 build/qvz_tests --gtest_filter='RecordedGames*'
+//   QVZ_REMAKE_REPLAYS=1 build/qvz_tests --gtest_filter='Recipes/*'
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
