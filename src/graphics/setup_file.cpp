@@ -40,10 +40,47 @@ std::string Problem(const char* what, int error) {
          (error ? std::string(" (") + std::strerror(error) + ")" : std::string());
 }
 
-// Writes `data` to a new file beside `path` and renames it over `path`, so that the file on disk
-// is at every moment either the old one or the new one.
+// Writes all of `data` to `fd`; 0 or the error.
+int WriteAll(int fd, const std::uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Copies what `from` holds beyond `offset` to `fd`, a piece at a time, however long it is; 0 or
+// the error.
+int CopyTail(const std::filesystem::path& from, off_t offset, int fd) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT ? 0 : errno;
+  std::vector<std::uint8_t> piece(1 << 16);
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::pread(in, piece.data(), piece.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
+    offset += n;
+    if ((error = WriteAll(fd, piece.data(), static_cast<size_t>(n))) != 0) break;
+  }
+  ::close(in);
+  return error;
+}
+
+// Writes `data`, followed by what the file `tailOf` (if any) holds beyond that length, to a new
+// file beside `path` and renames it over `path`, so that the file on disk is at every moment
+// either the old one or the new one.
 bool ReplaceAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& data,
-                       mode_t mode, std::string& problem) {
+                       mode_t mode, std::string& problem,
+                       const std::filesystem::path& tailOf = {}) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path tmp =
       path.parent_path() /
@@ -53,17 +90,8 @@ bool ReplaceAtomically(const std::filesystem::path& path, const std::vector<std:
     problem = Problem("cannot write in this folder", errno);
     return false;
   }
-  size_t done = 0;
-  int error = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  int error = WriteAll(fd, data.data(), data.size());
+  if (!error && !tailOf.empty()) error = CopyTail(tailOf, static_cast<off_t>(data.size()), fd);
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
   if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
@@ -122,15 +150,18 @@ class FolderLock {
   int fd_;
 };
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, bool& exists) {
+// At most the first `limit` bytes of the file. The game reads nothing beyond its own fields, and
+// a file may be of any length (a sparse one of many gigabytes costs its maker nothing): the rest
+// is only ever copied along by a save, a piece at a time.
+std::vector<std::uint8_t> ReadFileHead(const std::filesystem::path& path, size_t limit) {
   std::vector<std::uint8_t> bytes;
-  exists = false;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return bytes;
   std::ifstream in(path, std::ios::binary);
   if (!in) return bytes;
-  exists = true;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.resize(limit);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
 }
 
@@ -175,9 +206,8 @@ std::vector<std::uint8_t> SetupFile::ReadAll() const {
 }
 
 std::vector<std::uint8_t> SetupFile::ReadFromDisk() const {
-  bool exists = false;
-  std::vector<std::uint8_t> bytes = ReadFileBytes(Path(), exists);
   const auto& delivered = DeliveredSetupFile();
+  std::vector<std::uint8_t> bytes = ReadFileHead(Path(), delivered.size());
   if (bytes.size() < delivered.size()) {
     bytes.insert(bytes.end(), delivered.begin() + static_cast<std::ptrdiff_t>(bytes.size()),
                  delivered.end());
@@ -220,7 +250,7 @@ bool SetupFile::WriteOnDisk(int offset, const std::vector<std::uint8_t>& field,
   if (!FolderWritable(path, problem)) return false;
   std::vector<std::uint8_t> bytes = ReadFromDisk();
   std::copy(field.begin(), field.end(), bytes.begin() + offset);
-  return ReplaceAtomically(path, bytes, mode, problem);
+  return ReplaceAtomically(path, bytes, mode, problem, path);
 }
 
 Picture PictureFromBytes(const std::vector<std::uint8_t>& file, int d) {

@@ -52,8 +52,8 @@ class SetupFile {
   // Writes the delivered file when there is none yet. False (with `problem`) when it cannot.
   bool EnsureExists(std::string& problem) const;
 
-  // The file's bytes, at least kSetupFileSize of them: what a short file lacks reads as the
-  // delivered bytes.
+  // The file's first kSetupFileSize bytes, all the game reads: what a short file lacks reads as
+  // the delivered bytes. Whatever a longer file holds beyond them, a save keeps.
   std::vector<std::uint8_t> ReadAll() const;
 
   void LoadHighScores(HighScoreTable& table) const;

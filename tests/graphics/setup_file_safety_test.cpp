@@ -196,6 +196,47 @@ TEST(SetupFileSafetyTest, EachFailedSaveSaysSoInOneLineAndKeepsTheFile) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Anyone may hand a player a setup file of any length. A save keeps every byte beyond the game's
+// own, and reading a sparse file of 16 GiB (no disk space, and far more than the memory a run
+// may take) costs no more than reading the delivered one.
+TEST(SetupFileSafetyTest, AFileOfAnyLengthIsReadByItsHeadAndKeptWhole) {
+  TempFolder folder;
+  const SetupFile file{folder.Path()};
+  std::vector<std::uint8_t> bytes = DeliveredSetupFile();
+  for (int i = 0; i < (1 << 20) + 77; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31 + 7));
+  {
+    std::ofstream out(file.Path(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::string problem;
+  ASSERT_TRUE(file.SaveColour(4, 0x3F0000, problem)) << problem;
+  std::vector<std::uint8_t> want = bytes;
+  want[kPaletteOffset + 16] = 0;
+  want[kPaletteOffset + 17] = 0;
+  want[kPaletteOffset + 18] = 0x3F;
+  want[kPaletteOffset + 19] = 0;
+  EXPECT_EQ(Bytes(file.Path()), want);
+
+  if (kAddressSanitizer) return;  // its allocator would not keep to the limit below
+  ASSERT_EQ(::truncate(file.Path().c_str(), off_t{16} << 30), 0);
+  EXPECT_EQ(InChild([&]() -> std::string {
+              const rlimit limit{1u << 30, 1u << 30};
+              if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+              HighScoreTable t;
+              file.LoadHighScores(t);
+              return t[1].score == 60 && file.ReadSavedColour(4) == 0x3F0000 ? "" : "wrong values";
+            }),
+            "");
+}
+
 // Two instances of the game save different fields at the same moment, again and again, while a
 // third reads the file: every read sees a whole file, and in the end both last saves are there.
 TEST(SetupFileSafetyTest, TwoInstancesSavingAtOnceLoseNothing) {
