@@ -60,6 +60,11 @@ struct Recipe {
   Prepare prepare;
 };
 
+// How the test's parameter shows in test lists.
+void PrintTo(const Recipe& recipe, std::ostream* out) {
+  *out << recipe.name;
+}
+
 std::shared_ptr<void> BotPlays(HeadlessBackend& b, Game& g, std::uint32_t seed) {
   auto bot = std::make_shared<testing::Bot>(g, b, seed);
   bot->Attach();
