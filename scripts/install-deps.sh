@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libpng-dev
+  libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libpng-dev zlib1g-dev
   console-setup-linux unifont
   xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
   cups cups-bsd python3 sox clang clang-format libclang-rt-14-dev
