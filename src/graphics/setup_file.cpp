@@ -238,6 +238,11 @@ bool SetupFile::WriteOnDisk(int offset, const std::vector<std::uint8_t>& field,
         problem = Problem("the file is read-only", 0);
         return false;
       }
+      // Saving would put the delivered bytes in place of the ones it cannot read.
+      if (::access(path.c_str(), R_OK) != 0) {
+        problem = Problem("the file cannot be read", errno);
+        return false;
+      }
       break;
     }
     case std::filesystem::file_type::symlink:

@@ -108,6 +108,12 @@ const Failure kFailures[] = {
      "read-only"},
     {"read-only folder", [](const fs::path& f) { return ::chmod(f.c_str(), 0555) == 0; },
      "read-only"},
+    // Its bytes cannot be kept; root reads it anyway.
+    {"unreadable file",
+     [](const fs::path& f) {
+       return ::geteuid() != 0 && ::chmod((f / "QVZSETUP.DAT").c_str(), 0200) == 0;
+     },
+     "cannot be read"},
     {"folder in its place",
      [](const fs::path& f) {
        fs::remove(f / "QVZSETUP.DAT");
