@@ -55,6 +55,7 @@ struct SoakFault {
 
 constexpr double kBossStay = 40;         // virtual seconds behind the boss screen before a new game
 constexpr double kGameCap = 3 * 3600.0;  // a game still running after this is left
+constexpr double kPrinterFixed = 30;     // seconds at the rules before a printer gets ready
 
 class Random {
  public:
@@ -155,6 +156,10 @@ class SoakGame {
                                                    : random_.Below(86400));
     backend_.SetTimeLimit(kGameCap + 3600);
     PrepareSetupFile(g_.setup.Path(), random_);
+    // Now and then a printer that is not ready (until the player sees to it) or no display.
+    if (random_.Chance(0.1))
+      backend_.SetPrinterStatus(static_cast<std::uint8_t>(random_.Next() & 0xEF));
+    if (random_.Chance(0.02)) backend_.SetDisplayAvailable(false);
     backend_.onWait = [this](HeadlessBackend&) { OnWait(); };
   }
 
@@ -203,6 +208,7 @@ class SoakGame {
       placeSince_ = now;
     }
     if (place == Place::Boss && now - placeSince_ > kBossStay) throw GameAbandoned{};
+    if (place == Place::Rules && now - placeSince_ > kPrinterFixed) backend_.SetPrinterStatus(0x90);
     if (now > kGameCap) throw GameAbandoned{};
     Help(now);
     if (now >= nextKeys_) {
