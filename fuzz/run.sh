@@ -21,6 +21,8 @@ if [ "$scratch" = "--scratch" ]; then
 fi
 
 declare -A max_len=([setup_file]=4096 [music]=2048 [input_line]=600 [menus]=600 [format]=300)
+# Key streams say little until they are long enough to get somewhere: no slow growth for those.
+declare -A extra=([menus]=-len_control=0)
 
 for dir in "$root"/fuzz/corpus/*/; do
   target=$(basename "$dir")
@@ -30,7 +32,7 @@ for dir in "$root"/fuzz/corpus/*/; do
   log=$artifacts/$target.log
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len="${max_len[$target]:-1024}" -print_final_stats=1 \
+      -max_len="${max_len[$target]:-1024}" ${extra[$target]:-} -print_final_stats=1 \
       -artifact_prefix="$artifacts/$target-" "$work" "$dir" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz_$target FAILED (log: $log)" >&2
