@@ -5,11 +5,11 @@
 #include <atomic>
 #include <string>
 
-#include "board/level.h"
-#include "cats/timing.h"
-#include "frame/move_queue.h"
-#include "frame/program.h"
-#include "graphics/sprites.h"
+#include "program/level.h"
+#include "program/program.h"
+#include "rules/cats/timing.h"
+#include "state/board/move_queue.h"
+#include "state/sprites.h"
 
 namespace qvz::bench {
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "frame/game.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "state/game.h"
 
 namespace qvz::bench {
 

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_game.h"
-#include "cats/cat_turn.h"
-#include "cats/move_choice.h"
+#include "rules/cats/cat_turn.h"
+#include "rules/cats/move_choice.h"
 
 namespace qvz::bench {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "bench_game.h"
 #include "bot.h"
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace qvz::bench {
 namespace {

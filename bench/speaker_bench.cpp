@@ -6,7 +6,7 @@
 
 #include "platform/music.h"
 #include "platform/speaker.h"
-#include "scores/tunes.h"
+#include "rules/tunes.h"
 
 namespace qvz {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "frame/game.h"
-#include "frame/program.h"
 #include "platform/headless/headless_backend.h"
+#include "program/program.h"
+#include "state/game.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,13 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/game.h"
-#include "frame/program.h"
-#include "graphics/colour_menu.h"
-#include "graphics/sprites.h"
 #include "invariants.h"
 #include "platform/headless/headless_backend.h"
-#include "scores/high_scores.h"
+#include "program/program.h"
+#include "screens/colour_menu.h"
+#include "screens/high_scores.h"
+#include "state/game.h"
+#include "state/sprites.h"
+#include "state/traps.h"
 #include "support.h"
 
 namespace qvz::fuzz {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/game.h"
 #include "platform/headless/headless_backend.h"
+#include "state/game.h"
 
 namespace qvz::fuzz {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "frame/game.h"
 #include "platform/headless/headless_backend.h"
+#include "state/game.h"
 
 namespace qvz::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/game.h"
+#include "state/game.h"
 
 namespace qvz::testing {
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <fstream>
 
-#include "frame/program.h"
-#include "graphics/sprites.h"
+#include "program/program.h"
+#include "state/sprites.h"
 
 namespace qvz::testing {
 

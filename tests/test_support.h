@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/game.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "state/game.h"
 
 namespace qvz::testing {
 

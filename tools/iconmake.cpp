@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/setup_file.h"
 #include "platform/png_file.h"
+#include "state/files/setup_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

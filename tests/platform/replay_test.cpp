@@ -8,10 +8,10 @@
 #include <random>
 #include <sstream>
 
-#include "frame/session.h"
-#include "graphics/key_script.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/replay/replay_format.h"
+#include "program/session.h"
+#include "screens/key_script.h"
 #include "test_support.h"
 
 namespace qvz {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/program.h"
 #include "invariants.h"
+#include "program/program.h"
 #include "test_support.h"
 
 namespace qvz {

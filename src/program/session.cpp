@@ -1,0 +1,141 @@
+#include "program/session.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/replay/recording_backend.h"
+#include "platform/replay/replay_backend.h"
+#include "program/program.h"
+#include "state/game.h"
+
+namespace qvz {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Runs the game to its end; `ending` says how it ended.
+int Play(Backend& backend, FileJournal* journal, const std::string& commandTail,
+         const RunHooks& hooks, RunEnding& ending) {
+  Machine m(backend);
+  Game g(m);
+  g.setup.journal = journal;
+  if (hooks.prepare) hooks.prepare(g);
+  try {
+    StartProgram(g, commandTail);
+  } catch (const ProgramEnd& end) {
+    ending = RunEnding{end.status, g.gs.score, ScreenHash(m.GetScreen())};
+    if (hooks.finished) hooks.finished(g);
+  }
+  return ending.status;
+}
+
+int Record(Backend& backend, const std::string& commandTail, const std::string& path,
+           std::ostream& messages, const RunHooks& hooks) {
+  // Opened before the run, so that a path that cannot be written is said at once.
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    messages << "qvz: cannot record into " << path << " (" << std::strerror(errno) << ")\n";
+    return kReplayFailedStatus;
+  }
+  RecordingBackend recorder(backend);
+  recorder.SetCommandTail(commandTail);
+  RunEnding ending;
+  const int status = Play(recorder, &recorder, commandTail, hooks, ending);
+  const std::vector<std::uint8_t> bytes = EncodeRecording(recorder.Finish(ending));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) messages << "qvz: the recording " << path << " could not be written completely\n";
+  return status;
+}
+
+// What differs between how the replay ended and how the recording did; empty when nothing.
+std::string Differences(const RunEnding& replayed, const RunEnding& recorded) {
+  std::string text;
+  const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : ", ") + item; };
+  if (replayed.score != recorded.score) {
+    add("score " + std::to_string(replayed.score) + " (recorded " + std::to_string(recorded.score) +
+        ")");
+  }
+  if (replayed.status != recorded.status) {
+    add("exit status " + std::to_string(replayed.status) + " (recorded " +
+        std::to_string(recorded.status) + ")");
+  }
+  if (replayed.screenHash != recorded.screenHash) add("another final screen");
+  return text;
+}
+
+int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
+           const RunHooks& hooks) {
+  const std::string& path = options.replayPath;
+  Recording recording;
+  std::string problem;
+  if (!ReadRecordingFile(path, recording, problem)) {
+    messages << "qvz: " << path << " " << problem << "; nothing was replayed\n";
+    return kReplayFailedStatus;
+  }
+  HeadlessBackend headless;
+  ReplayBackend replay(options.fast ? static_cast<Backend&>(headless) : window, recording,
+                       options.fast ? ReplayPace::Fast : ReplayPace::Recorded);
+  RunEnding ending;
+  int status = 0;
+  try {
+    status = Play(replay, &replay, recording.commandTail, hooks, ending);
+  } catch (const ReplayMismatch& mismatch) {
+    messages << "qvz: the replay of " << path
+             << " went another way than its recording: " << mismatch.message << "\n";
+    return kReplayFailedStatus;
+  }
+  if (replay.StoppedByPlayer()) {
+    messages << "qvz: the replay of " << path << " was stopped\n";
+    return status;
+  }
+  if (!replay.Finished()) {
+    messages << "qvz: the replay of " << path << " ended before its recording did\n";
+    return kReplayFailedStatus;
+  }
+  const std::string differences = Differences(ending, recording.ending);
+  if (!differences.empty()) {
+    messages << "qvz: the replay of " << path << " did not end as recorded: " << differences
+             << "\n";
+    return kReplayFailedStatus;
+  }
+  messages << "qvz: the replay of " << path << " ended as recorded (score " << ending.score
+           << ")\n";
+  return status;
+}
+
+}  // namespace
+
+RunOptions RunOptions::FromEnvironment() {
+  RunOptions options;
+  options.recordPath = Environment("QVZ_RECORD");
+  options.replayPath = Environment("QVZ_REPLAY");
+  const std::string fast = Environment("QVZ_REPLAY_FAST");
+  options.fast = !fast.empty() && fast != "0";
+  return options;
+}
+
+int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
+               std::ostream& messages, const RunHooks& hooks) {
+  if (!options.recordPath.empty() && !options.replayPath.empty()) {
+    messages << "qvz: QVZ_RECORD and QVZ_REPLAY are both set; set one of them\n";
+    return kReplayFailedStatus;
+  }
+  if (!options.replayPath.empty()) return Replay(backend, options, messages, hooks);
+  if (!options.recordPath.empty()) {
+    return Record(backend, commandTail, options.recordPath, messages, hooks);
+  }
+  RunEnding ending;
+  return Play(backend, nullptr, commandTail, hooks, ending);
+}
+
+}  // namespace qvz
