@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/printer/cups_printer.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace qvz::bench {
@@ -18,7 +19,8 @@ namespace {
 // A back end with its window open at `scale`, or none when no display can be had.
 std::unique_ptr<SdlBackend> OpenWindow(benchmark::State& state, int scale) {
   setenv("QVZ_SCALE", std::to_string(scale).c_str(), 1);
-  auto backend = std::make_unique<SdlBackend>();
+  static CupsPrinter printer("file:/dev/null");
+  auto backend = std::make_unique<SdlBackend>(printer);
   if (!backend->DisplayAvailable()) {
     state.SkipWithError("no display (run under Xvfb: bash bench/run.sh)");
     return nullptr;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/printer/cups_printer.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/session.h"
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
   qvz::CatchEndSignals();
   int status = 1;
   try {
-    qvz::SdlBackend backend;
+    // The rules page prints on the printing system's destination named by QVZ_PRINTER, or the
+    // default one.
+    qvz::CupsPrinter printer;
+    qvz::SdlBackend backend(printer);
     // QVZ_RECORD and QVZ_REPLAY make the run a recorded or a replayed one.
     status = qvz::RunProgram(backend, tail, qvz::RunOptions::FromEnvironment(), std::cerr);
   } catch (const std::exception& e) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/printer.h"
+
 namespace qvz {
 
-class CupsPrinter {
+class CupsPrinter : public Printer {
  public:
   // The destination named by QVZ_PRINTER: see the other constructor.
   CupsPrinter();
@@ -16,14 +18,9 @@ class CupsPrinter {
   // appended to, empty for the user's default destination (which honours LPDEST and PRINTER).
   explicit CupsPrinter(std::string destination);
 
-  // The status byte of the BIOS printer service: 0x90 (selected, not busy) when a page sent now
-  // would be taken, 0x08 (I/O error, not selected) otherwise. Asked afresh on every call, so a
-  // printer that comes back is seen at once.
-  std::uint8_t Status();
-
-  // Sends a page of code page 437 text with CR LF line ends as one job of UTF-8 plain text.
-  // On failure answers false and says why in `error`.
-  bool Print(std::string_view cp437Text, std::string& error);
+  std::uint8_t Status() override;
+  // Sends the page as one job of UTF-8 plain text.
+  bool Print(std::string_view cp437Text, std::string& error) override;
 
  private:
   bool IsFile() const;

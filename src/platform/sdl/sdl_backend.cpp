@@ -2,31 +2,14 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <limits>
-#include <stdexcept>
 #include <string>
-#include <thread>
-
-#include "platform/screenshot.h"
-#include "platform/sdl/keyboard.h"
 
 namespace qvz {
 
 namespace {
-
-constexpr int kSampleRate = 48000;
-// About 11 ms of sound per callback: a tone starts soon after it is queued.
-constexpr int kAudioFrames = 512;
-// Room left for the window's title bar and frame when the scale is chosen to fit the desktop.
-constexpr int kDecorationAllowance = 48;
-constexpr int kMaxScale = 16;
-// Busy game code asks for input at every statement; the desktop is asked at most this often.
-constexpr double kPumpInterval = 0.0005;
 
 double LocalTimeOfDay(std::chrono::system_clock::time_point when) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -37,97 +20,15 @@ double LocalTimeOfDay(std::chrono::system_clock::time_point when) {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
-// 0..63 spread over 0..255, so that 63 is full brightness.
-Uint8 Spread(std::uint8_t component) {
-  const int c = component & 63;
-  return static_cast<Uint8>((c << 2) | (c >> 4));
-}
-
-int ScaleFromEnvironment() {
-  const char* text = std::getenv("QVZ_SCALE");
-  if (text == nullptr || *text == '\0') return 0;
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (*end != '\0' || n < 1) return 0;
-  return static_cast<int>(std::min<long>(n, kMaxScale));
-}
-
-// The largest whole factor at which the window still fits the desktop.
-int ScaleForDesktop() {
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale =
-      std::min(usable.w / kScreenWidth, (usable.h - kDecorationAllowance) / kScreenHeight);
-  return std::clamp(scale, 1, kMaxScale);
-}
-
-// SDL falls back to drivers that draw nowhere when no desktop can be reached; those count as
-// no display, unless asked for by name through SDL_VIDEODRIVER.
-bool ShowsOnScreen(const char* driver) {
-  if (driver == nullptr) return false;
-  const std::string_view name(driver);
-  if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted != nullptr && name == wanted;
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-Rect ClampToScreen(const Rect& r) {
-  Rect out;
-  out.x1 = std::max(r.x1, 0);
-  out.y1 = std::max(r.y1, 0);
-  out.x2 = std::min(r.x2, kScreenWidth - 1);
-  out.y2 = std::min(r.y2, kScreenHeight - 1);
-  return out;
-}
-
-using Palette32 = std::array<Uint32, 16>;
-using WidenRow = void (*)(const std::uint8_t* in, int count, const Palette32& colours, int scale,
-                          Uint8* out);
-
-// One row of attributes as pixels of `Bytes` bytes, each pixel repeated `scale` times. A pixel
-// value's low bytes are the ones that lie in memory, as SDL stores pixels narrower than 32 bits.
-// `Scale` fixes the scale at compile time for the common cases (0: taken from `scale`).
-template <int Bytes, int Scale>
-void Widen(const std::uint8_t* in, int count, const Palette32& colours, int scale, Uint8* out) {
-  constexpr int kSkip = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - Bytes : 0;
-  const int repeat = Scale > 0 ? Scale : scale;
-  for (int x = 0; x < count; ++x) {
-    const Uint32 value = colours[in[x] & 15];
-    const auto* bytes = reinterpret_cast<const Uint8*>(&value) + kSkip;
-    for (int k = 0; k < repeat; ++k, out += Bytes) std::memcpy(out, bytes, Bytes);
-  }
-}
-
-WidenRow WidenFor(int bytesPerPixel, int scale) {
-  switch (bytesPerPixel) {
-    case 4:
-      if (scale == 1) return &Widen<4, 1>;
-      if (scale == 2) return &Widen<4, 2>;
-      if (scale == 3) return &Widen<4, 3>;
-      return &Widen<4, 0>;
-    case 3:
-      return &Widen<3, 0>;
-    case 2:
-      return &Widen<2, 0>;
-    default:
-      return &Widen<1, 0>;
-  }
-}
-
 }  // namespace
 
-SdlBackend::SdlBackend()
+SdlBackend::SdlBackend(Printer& printer)
     : start_(std::chrono::steady_clock::now()),
       startTimeOfDay_(LocalTimeOfDay(std::chrono::system_clock::now())),
       attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
       palette_(DefaultPalette()),
-      speaker_(kSampleRate) {
+      speaker_(kSampleRate),
+      printer_(printer) {
   if (const char* path = std::getenv("QVZ_TRACE"); path != nullptr && *path != '\0') {
     trace_ = std::fopen(path, "a");
   }
@@ -148,292 +49,9 @@ SdlBackend::~SdlBackend() {
   if (trace_ != nullptr) std::fclose(trace_);
 }
 
-// --- Display ---------------------------------------------------------------------------------
-
-bool SdlBackend::DisplayAvailable() {
-  if (!videoTried_) {
-    videoTried_ = true;
-    // The window surface is shown as it is; letting SDL route it through a GL texture would
-    // bring in the whole GL stack for nothing.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
-                  ShowsOnScreen(SDL_GetCurrentVideoDriver());
-  }
-  return videoReady_;
-}
-
-void SdlBackend::OpenDisplay() {
-  if (window_ != nullptr || !DisplayAvailable()) return;
-  int scale = ScaleFromEnvironment();
-  if (scale == 0) scale = ScaleForDesktop();
-  window_ = SDL_CreateWindow("qvz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (window_ == nullptr) throw std::runtime_error(std::string("qvz: ") + SDL_GetError());
-  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
-  // Events the game has no use for would only wake its waits.
-  for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                            SDL_KEYUP, SDL_TEXTEDITING}) {
-    SDL_EventState(type, SDL_IGNORE);
-  }
-  SDL_StartTextInput();
-  Repaint();
-  OpenAudio();
-}
-
-void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
-  if (window_ == nullptr) return;
-  screen_ = &screen;
-  const double cpuBefore = trace_ != nullptr ? ThreadCpuSeconds() : 0;
-  Rect area = ClampToScreen(dirty);
-  if (screen.Palette() != palette_) {
-    palette_ = screen.Palette();
-    area = Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
-  }
-  if (area.Empty()) return;
-  const size_t width = static_cast<size_t>(area.x2 - area.x1 + 1);
-  for (int y = area.y1; y <= area.y2; ++y) {
-    const size_t at = static_cast<size_t>(y * kScreenWidth + area.x1);
-    std::memcpy(&attributes_[at], screen.Pixels() + at, width);
-  }
-  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-    const Layout layout = CurrentLayout(surface);
-    const SDL_Rect shown = Blit(surface, layout, area);
-    if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
-  }
-  if (trace_ != nullptr) {
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
-    std::fprintf(trace_, "present %.6f %.3f %dx%d\n", Monotonic(), cpu * 1000.0,
-                 area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
-    std::fflush(trace_);
-  }
-}
-
-SdlBackend::Layout SdlBackend::CurrentLayout(const SDL_Surface* surface) const {
-  Layout layout;
-  layout.scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
-  layout.left = (surface->w - kScreenWidth * layout.scale) / 2;
-  layout.top = (surface->h - kScreenHeight * layout.scale) / 2;
-  return layout;
-}
-
-SDL_Rect SdlBackend::Blit(SDL_Surface* surface, const Layout& layout, const Rect& area) {
-  const int s = layout.scale;
-  // Only screen pixels whose whole block lies in the window are drawn (a window smaller than
-  // the picture cuts it off).
-  const int x1 = std::max(area.x1, (-layout.left + s - 1) / s);
-  const int y1 = std::max(area.y1, (-layout.top + s - 1) / s);
-  const int x2 = std::min(area.x2, (surface->w - layout.left) / s - 1);
-  const int y2 = std::min(area.y2, (surface->h - layout.top) / s - 1);
-  if (x2 < x1 || y2 < y1) return SDL_Rect{0, 0, 0, 0};
-
-  Palette32 colours{};
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const PaletteEntry& p = palette_[i];
-    colours[i] = SDL_MapRGB(surface->format, Spread(p.red), Spread(p.green), Spread(p.blue));
-  }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
-  const int bytes = surface->format->BytesPerPixel;
-  const WidenRow widen = WidenFor(bytes, s);
-  const size_t rowBytes = static_cast<size_t>((x2 - x1 + 1) * s * bytes);
-  auto* base = static_cast<Uint8*>(surface->pixels);
-  for (int y = y1; y <= y2; ++y) {
-    Uint8* first = base + static_cast<ptrdiff_t>(layout.top + y * s) * surface->pitch +
-                   static_cast<ptrdiff_t>(layout.left + x1 * s) * bytes;
-    widen(&attributes_[static_cast<size_t>(y * kScreenWidth + x1)], x2 - x1 + 1, colours, s, first);
-    // The other rows of the block are copies of the first.
-    for (int k = 1; k < s; ++k) std::memcpy(first + k * surface->pitch, first, rowBytes);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  return SDL_Rect{layout.left + x1 * s, layout.top + y1 * s, (x2 - x1 + 1) * s, (y2 - y1 + 1) * s};
-}
-
-// Draws the whole window anew from the last picture: after an expose, a resize or a change
-// between window and fullscreen.
-void SdlBackend::Repaint() {
-  if (window_ == nullptr) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  Blit(surface, CurrentLayout(surface), Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
-  SDL_UpdateWindowSurface(window_);
-}
-
-void SdlBackend::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  Repaint();
-}
-
-// --- Time and input --------------------------------------------------------------------------
-
-double SdlBackend::Monotonic() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-}
-
-void SdlBackend::WaitUntil(double until) {
-  if (trace_ == nullptr) {
-    SleepUntil(until);
-    return;
-  }
-  const double from = Monotonic();
-  SleepUntil(until);
-  std::fprintf(trace_, "wait %.6f %.6f\n", from, Monotonic());
-  std::fflush(trace_);
-}
-
-void SdlBackend::SleepUntil(double until) {
-  while (pending_.empty()) {
-    const double left = until - Monotonic();
-    if (left <= 0) return;
-    // Rounded up, so that a wait never ends a little early and comes round again at once.
-    const double ms = std::ceil(left * 1000.0);
-    const int timeout = ms > std::numeric_limits<int>::max() / 2
-                            ? std::numeric_limits<int>::max() / 2
-                            : static_cast<int>(ms);
-    if (!videoReady_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
-      continue;
-    }
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) != 0) HandleEvent(event);
-  }
-}
-
-void SdlBackend::PollInput(std::vector<KeyPress>& out) {
-  if (videoReady_) {
-    const double now = Monotonic();
-    if (now - lastPump_ >= kPumpInterval) {
-      lastPump_ = now;
-      SDL_Event event;
-      while (SDL_PollEvent(&event) != 0) HandleEvent(event);
-    }
-  }
-  out.insert(out.end(), pending_.begin(), pending_.end());
-  pending_.clear();
-}
-
-void SdlBackend::HandleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      Deliver(KeyPress::Quit());
-      break;
-    case SDL_KEYDOWN:
-      HandleKeyDown(event.key);
-      break;
-    case SDL_TEXTINPUT:
-      HandleText(event.text.text);
-      break;
-    case SDL_WINDOWEVENT:
-      HandleWindowEvent(event.window);
-      break;
-    default:
-      break;
-  }
-}
-
-void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& key) {
-  const SDL_Keysym& sym = key.keysym;
-  swallowText_ = 0;
-  const bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
-  if (enter && (sym.mod & KMOD_ALT) != 0) {
-    if (key.repeat == 0) ToggleFullscreen();
-    return;
-  }
-  if (sym.scancode == SDL_SCANCODE_PRINTSCREEN) {
-    if (key.repeat == 0) TakeScreenshot();
-    return;
-  }
-  const KeyTranslation t = TranslateKey(sym);
-  swallowText_ = t.swallowText;
-  if (t.press) Deliver(*t.press);
-}
-
-void SdlBackend::TakeScreenshot() {
-  if (screen_ == nullptr) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::string error;
-  const std::filesystem::path path = SaveScreenshot(*screen_, ".", local, error);
-  if (path.empty()) {
-    std::fprintf(stderr, "qvz: the screenshot was not saved: %s\n", error.c_str());
-  } else {
-    std::printf("qvz: screenshot %s\n", path.filename().c_str());
-    std::fflush(stdout);
-  }
-}
-
-void SdlBackend::HandleText(const char* utf8) {
-  std::string_view text(utf8);
-  // A keypad digit was already taken from its key event.
-  if (swallowText_ != 0 && !text.empty() && text.front() == swallowText_) text.remove_prefix(1);
-  swallowText_ = 0;
-  std::vector<std::uint8_t> chars;
-  TextToCp437(text, chars);
-  for (const std::uint8_t c : chars) Deliver(KeyPress::Char(c));
-}
-
-void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& window) {
-  switch (window.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      Repaint();
-      break;
-    default:
-      break;
-  }
-}
-
-void SdlBackend::Deliver(KeyPress press) {
-  pending_.push_back(press);
-  Trace("key");
-}
-
-// --- Terminal, speaker and trace --------------------------------------------------------------
-
 void SdlBackend::Terminal(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-void SdlBackend::OpenAudio() {
-  if (audioTried_) return;
-  audioTried_ = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kAudioFrames;
-  want.callback = &SdlBackend::AudioCallback;
-  want.userdata = this;
-  // No changes allowed: SDL converts to whatever the device takes, so the speaker's rate holds.
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (audio_ == 0) return;
-  SDL_PauseAudioDevice(audio_, 0);
-}
-
-void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
-  auto* backend = static_cast<SdlBackend*>(self);
-  backend->speaker_.Render(reinterpret_cast<float*>(stream),
-                           length / static_cast<int>(sizeof(float)));
-}
-
-void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
-  OpenAudio();
-  if (audio_ != 0) {
-    speaker_.Queue(tones);
-    return;
-  }
-  // No sound device: nothing is heard, but the tones still take their time.
-  double end = std::max(silentEnd_, Monotonic());
-  for (const Tone& tone : tones) end += tone.seconds + tone.gap;
-  silentEnd_ = end;
-}
-
-double SdlBackend::SoundPending() {
-  if (audio_ != 0) return speaker_.Pending();
-  return std::max(0.0, silentEnd_ - Monotonic());
 }
 
 // The game has no words for a page that went nowhere; the terminal gets them.
@@ -442,12 +60,6 @@ bool SdlBackend::PrintJob(std::string_view cp437Text) {
   if (printer_.Print(cp437Text, error)) return true;
   std::fprintf(stderr, "qvz: the page was not printed: %s\n", error.c_str());
   return false;
-}
-
-void SdlBackend::Trace(std::string_view what) {
-  if (trace_ == nullptr) return;
-  std::fprintf(trace_, "%.*s %.6f\n", static_cast<int>(what.size()), what.data(), Monotonic());
-  std::fflush(trace_);
 }
 
 }  // namespace qvz

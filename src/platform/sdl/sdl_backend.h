@@ -1,5 +1,7 @@
 // The machine on a Linux desktop: an SDL2 window shows the screen, the keyboard comes from its
-// key events, the speaker plays through an SDL audio callback.
+// key events, the speaker plays through an SDL audio callback. One file per concern:
+// sdl_video.cpp (window and presents), sdl_input.cpp (time, waits and key events), sdl_audio.cpp,
+// sdl_screenshot.cpp (Print Screen), sdl_trace.cpp (the timing trace), sdl_backend.cpp (the rest).
 #pragma once
 
 #include <array>
@@ -11,7 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/printer/cups_printer.h"
+#include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
 
@@ -27,7 +29,8 @@ namespace qvz {
 
 class SdlBackend : public Backend {
  public:
-  SdlBackend();
+  // The rules page goes to `printer`.
+  explicit SdlBackend(Printer& printer);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -87,6 +90,7 @@ class SdlBackend : public Backend {
   // WaitUntil without its trace line.
   void SleepUntil(double until);
 
+  static constexpr int kSampleRate = 48000;
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   std::chrono::steady_clock::time_point start_;
@@ -115,7 +119,7 @@ class SdlBackend : public Backend {
 
   std::FILE* trace_ = nullptr;
 
-  CupsPrinter printer_;
+  Printer& printer_;
 };
 
 }  // namespace qvz

@@ -1,0 +1,56 @@
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/sdl/sdl_backend.h"
+
+namespace qvz {
+
+namespace {
+
+// About 11 ms of sound per callback: a tone starts soon after it is queued.
+constexpr int kAudioFrames = 512;
+
+}  // namespace
+
+void SdlBackend::OpenAudio() {
+  if (audioTried_) return;
+  audioTried_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kAudioFrames;
+  want.callback = &SdlBackend::AudioCallback;
+  want.userdata = this;
+  // No changes allowed: SDL converts to whatever the device takes, so the speaker's rate holds.
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (audio_ == 0) return;
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
+  auto* backend = static_cast<SdlBackend*>(self);
+  backend->speaker_.Render(reinterpret_cast<float*>(stream),
+                           length / static_cast<int>(sizeof(float)));
+}
+
+void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
+  OpenAudio();
+  if (audio_ != 0) {
+    speaker_.Queue(tones);
+    return;
+  }
+  // No sound device: nothing is heard, but the tones still take their time.
+  double end = std::max(silentEnd_, Monotonic());
+  for (const Tone& tone : tones) end += tone.seconds + tone.gap;
+  silentEnd_ = end;
+}
+
+double SdlBackend::SoundPending() {
+  if (audio_ != 0) return speaker_.Pending();
+  return std::max(0.0, silentEnd_ - Monotonic());
+}
+
+}  // namespace qvz

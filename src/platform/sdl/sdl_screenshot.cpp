@@ -1,0 +1,25 @@
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/screenshot.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace qvz {
+
+void SdlBackend::TakeScreenshot() {
+  if (screen_ == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string error;
+  const std::filesystem::path path = SaveScreenshot(*screen_, ".", local, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "qvz: the screenshot was not saved: %s\n", error.c_str());
+  } else {
+    std::printf("qvz: screenshot %s\n", path.filename().c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace qvz
