@@ -23,7 +23,6 @@ std::filesystem::path MakeTempFolder() {
 }
 
 BenchGame::BenchGame() : folder(MakeTempFolder()) {
-  g.setup.folder = folder;
   // Benchmarks run far more turns than a game: the virtual clock must never run out.
   backend.SetTimeLimit(1e15);
   g.gs.speed = 10;

@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/posix/posix_storage.h"
 #include "state/game.h"
 
 namespace qvz::bench {
@@ -21,7 +22,8 @@ class BenchGame {
   void CrowdedLevel(int level);
 
   std::filesystem::path folder;
-  HeadlessBackend backend;
+  PosixStorage files{folder};
+  HeadlessBackend backend{files};
   Machine m{backend};
   Game g{m};
 };

@@ -4,6 +4,7 @@
 
 #include "bench_game.h"
 #include "bot.h"
+#include "platform/posix/posix_storage.h"
 #include "program/program.h"
 
 namespace qvz::bench {
@@ -15,11 +16,11 @@ void BM_WholeGameTenLevels(benchmark::State& state) {
   for (auto _ : state) {
     const std::filesystem::path folder = MakeTempFolder();
     {
-      HeadlessBackend backend;
+      PosixStorage files(folder);
+      HeadlessBackend backend(files);
       backend.SetTimeLimit(6 * 3600.0);
       Machine m(backend);
       Game g(m);
-      g.setup.folder = folder;
       m.Randomize(7);
       testing::Bot bot(g, backend, 11);
       bot.helpingHand = true;

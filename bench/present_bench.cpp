@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/memory_storage.h"
 #include "platform/printer/cups_printer.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -20,7 +21,8 @@ namespace {
 std::unique_ptr<SdlBackend> OpenWindow(benchmark::State& state, int scale) {
   setenv("QVZ_SCALE", std::to_string(scale).c_str(), 1);
   static CupsPrinter printer("file:/dev/null");
-  auto backend = std::make_unique<SdlBackend>(printer);
+  static MemoryStorage files;
+  auto backend = std::make_unique<SdlBackend>(printer, files);
   if (!backend->DisplayAvailable()) {
     state.SkipWithError("no display (run under Xvfb: bash bench/run.sh)");
     return nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_storage.h"
 #include "program/program.h"
 #include "state/game.h"
 #include "support.h"
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   std::filesystem::remove(ScratchFolder() / "QVZSETUP.DAT", ec);
 
-  HeadlessBackend backend;
+  PosixStorage files(ScratchFolder());
+  HeadlessBackend backend(files);
   double at = 0.05;
   while (!in.Empty()) {
     const std::uint8_t gap = in.Next();
@@ -31,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   backend.SetTimeLimit(at + 10);
   Machine m(backend);
   Game g(m);
-  g.setup.folder = ScratchFolder();
   CheckInvariantsAtEveryWait(g, backend);
   try {
     StartProgram(g, "");

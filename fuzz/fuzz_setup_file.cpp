@@ -10,6 +10,7 @@
 
 #include "invariants.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_storage.h"
 #include "program/program.h"
 #include "screens/colour_menu.h"
 #include "screens/high_scores.h"
@@ -121,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(path, data + 2, size - 2);
   const std::vector<std::uint8_t> before(data + 2, data + size);
 
-  HeadlessBackend backend;
+  PosixStorage files(ScratchFolder());
+  HeadlessBackend backend(files);
   Machine m(backend);
   Game g(m);
-  g.setup.folder = ScratchFolder();
   CheckInvariantsAtEveryWait(g, backend);
   StartUp(g, o);
   PlayALittle(g, backend);

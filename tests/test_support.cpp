@@ -57,7 +57,6 @@ KeyPress F12() {
 }
 
 GameTest::GameTest() {
-  g.setup.folder = folder.Path();
   backend.SetTimeLimit(6 * 3600.0);
   g.gs.level = 1;
   g.gs.speed = 10;
@@ -127,7 +126,7 @@ void GameTest::ExpectInvariants() {
 }
 
 std::vector<std::uint8_t> GameTest::FileBytes() const {
-  std::ifstream in(g.setup.Path(), std::ios::binary);
+  std::ifstream in(SetupPath(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/posix/posix_storage.h"
 #include "state/game.h"
 
 namespace qvz::testing {
@@ -51,9 +52,12 @@ class GameTest : public ::testing::Test {
   // Every invariant of the board: the mouse cell, cat slots against Cat cells, counters.
   void ExpectInvariants();
   std::vector<std::uint8_t> FileBytes() const;
+  // The setup file on disk, in the test's folder.
+  std::filesystem::path SetupPath() const { return disk.PathOf(kSetupFileName); }
 
   TempFolder folder;
-  HeadlessBackend backend;
+  PosixStorage disk{folder.Path()};
+  HeadlessBackend backend{disk};
   Machine m{backend};
   Game g{m};
 };

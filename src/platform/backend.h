@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/storage.h"
 
 namespace qvz {
 
@@ -82,6 +83,9 @@ class Backend {
   // page of text (code page 437) sent as one job.
   virtual std::uint8_t PrinterStatus() = 0;
   virtual bool PrintJob(std::string_view cp437Text) = 0;
+
+  // Where the setup file lives.
+  virtual Storage& Files() = 0;
 
   // A moment worth timing ("trap": a key's handler starts; "turn": a cats' turn starts; "move": a
   // queued mouse move has been carried out and drawn, or refused; "menu": the options menu has

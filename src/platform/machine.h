@@ -44,6 +44,8 @@ inline constexpr double kTicksPerSecond = 18.2;
 class Machine {
  public:
   explicit Machine(Backend& backend);
+  // The files of the machine the game runs on.
+  Storage& Files() { return backend_.Files(); }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

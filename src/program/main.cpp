@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/posix/posix_storage.h"
 #include "platform/printer/cups_printer.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
     // The rules page prints on the printing system's destination named by QVZ_PRINTER, or the
     // default one.
     qvz::CupsPrinter printer;
-    qvz::SdlBackend backend(printer);
+    // The setup file lives in the current folder, as the game has always kept it.
+    qvz::PosixStorage files(".");
+    files.report = [](const std::string& line) { std::fprintf(stderr, "qvz: %s\n", line.c_str()); };
+    qvz::SdlBackend backend(printer, files);
     // QVZ_RECORD and QVZ_REPLAY make the run a recorded or a replayed one.
     status = qvz::RunProgram(backend, tail, qvz::RunOptions::FromEnvironment(), std::cerr);
   } catch (const std::exception& e) {

@@ -22,11 +22,10 @@ std::string Environment(const char* name) {
 }
 
 // Runs the game to its end; `ending` says how it ended.
-int Play(Backend& backend, FileJournal* journal, const std::string& commandTail,
-         const RunHooks& hooks, RunEnding& ending) {
+int Play(Backend& backend, const std::string& commandTail, const RunHooks& hooks,
+         RunEnding& ending) {
   Machine m(backend);
   Game g(m);
-  g.setup.journal = journal;
   if (hooks.prepare) hooks.prepare(g);
   try {
     StartProgram(g, commandTail);
@@ -48,7 +47,7 @@ int Record(Backend& backend, const std::string& commandTail, const std::string& 
   RecordingBackend recorder(backend);
   recorder.SetCommandTail(commandTail);
   RunEnding ending;
-  const int status = Play(recorder, &recorder, commandTail, hooks, ending);
+  const int status = Play(recorder, commandTail, hooks, ending);
   const std::vector<std::uint8_t> bytes = EncodeRecording(recorder.Finish(ending));
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -88,7 +87,7 @@ int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
   RunEnding ending;
   int status = 0;
   try {
-    status = Play(replay, &replay, recording.commandTail, hooks, ending);
+    status = Play(replay, recording.commandTail, hooks, ending);
   } catch (const ReplayMismatch& mismatch) {
     messages << "qvz: the replay of " << path
              << " went another way than its recording: " << mismatch.message << "\n";
@@ -135,7 +134,7 @@ int RunProgram(Backend& backend, const std::string& commandTail, const RunOption
     return Record(backend, commandTail, options.recordPath, messages, hooks);
   }
   RunEnding ending;
-  return Play(backend, nullptr, commandTail, hooks, ending);
+  return Play(backend, commandTail, hooks, ending);
 }
 
 }  // namespace qvz

@@ -10,6 +10,7 @@
 #include "state/board/board.h"
 #include "state/board/move_queue.h"
 #include "state/files/setup_file.h"
+#include "state/scores/high_score_table.h"
 #include "state/sprites.h"
 
 namespace qvz {
@@ -47,7 +48,7 @@ struct GameState {
 };
 
 struct Game {
-  explicit Game(Machine& machine) : m(machine) {}
+  explicit Game(Machine& machine) : m(machine), setup(machine.Files()) {}
 
   Machine& m;
   GameState gs;

@@ -28,7 +28,7 @@ class ReplayTest : public ::testing::Test {
  protected:
   // A short game: play, two moves, Ctrl+Break.
   ReplayTest() {
-    HeadlessBackend backend;
+    HeadlessBackend backend(files);
     testing::KeyScript keys(backend);
     keys.Pause(1.5).Type("5").Pause(2).Press(testing::Right(), 2).Pause(1).Press(KeyPress::Break());
     RunOptions options;
@@ -41,9 +41,7 @@ class ReplayTest : public ::testing::Test {
   }
 
   std::string Path(const char* name) const { return (folder.Path() / name).string(); }
-  RunHooks InFolder() {
-    return RunHooks{[this](Game& g) { g.setup.folder = folder.Path(); }, nullptr};
-  }
+  RunHooks InFolder() { return RunHooks{}; }
 
   // Replays the file's bytes in `backend`, as fast as it goes or at the recorded pace.
   Outcome Replay(const std::vector<std::uint8_t>& bytes, Backend* window = nullptr) {
@@ -51,7 +49,7 @@ class ReplayTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    HeadlessBackend unused;
+    HeadlessBackend unused(files);
     RunOptions options;
     options.replayPath = path;
     options.fast = window == nullptr;
@@ -63,6 +61,7 @@ class ReplayTest : public ::testing::Test {
   }
 
   testing::TempFolder folder;
+  PosixStorage files{folder.Path()};
   Recording game;
   double length = 0;
 };

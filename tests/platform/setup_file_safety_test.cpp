@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_storage.h"
 #include "state/files/setup_file.h"
 #include "test_support.h"
 
@@ -24,6 +25,13 @@ namespace qvz {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The setup file in a folder of the disk.
+struct OnDisk {
+  explicit OnDisk(const fs::path& folder) : storage(folder), file(storage) {}
+  PosixStorage storage;
+  SetupFile file;
+};
 using testing::TempFolder;
 
 std::vector<std::uint8_t> Bytes(const fs::path& p) {
@@ -131,7 +139,7 @@ const Failure kFailures[] = {
      [](const fs::path& f) {
        if (!MountTinyFileSystem(f)) return false;
        std::string problem;
-       if (!SetupFile{f}.EnsureExists(problem)) return false;
+       if (!OnDisk(f).file.EnsureExists(problem)) return false;
        FillUp(f);
        return true;
      },
@@ -167,7 +175,7 @@ std::string TryFailure(const Failure& failure) {
   TempFolder folder;
   const fs::path f = folder.Path();
   std::string problem;
-  if (!SetupFile{f}.EnsureExists(problem)) return "no setup file: " + problem;
+  if (!OnDisk(f).file.EnsureExists(problem)) return "no setup file: " + problem;
   return InChild([&]() -> std::string {
     if (!failure.arrange(f)) return "skipped";
     const fs::path file = f / "QVZSETUP.DAT";
@@ -176,7 +184,7 @@ std::string TryFailure(const Failure& failure) {
     std::string wrong;
     for (const auto& [what, save] : kSaves) {
       std::string p;
-      if (save(SetupFile{f}, p)) {
+      if (save(OnDisk(f).file, p)) {
         wrong += std::string(what) + " saved; ";
         continue;
       }
@@ -215,11 +223,12 @@ constexpr bool kAddressSanitizer = false;
 // may take) costs no more than reading the delivered one.
 TEST(SetupFileSafetyTest, AFileOfAnyLengthIsReadByItsHeadAndKeptWhole) {
   TempFolder folder;
-  const SetupFile file{folder.Path()};
+  OnDisk disk(folder.Path());
+  const SetupFile& file = disk.file;
   std::vector<std::uint8_t> bytes = DeliveredSetupFile();
   for (int i = 0; i < (1 << 20) + 77; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31 + 7));
   {
-    std::ofstream out(file.Path(), std::ios::binary);
+    std::ofstream out(disk.storage.PathOf(kSetupFileName), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   std::string problem;
@@ -229,10 +238,10 @@ TEST(SetupFileSafetyTest, AFileOfAnyLengthIsReadByItsHeadAndKeptWhole) {
   want[kPaletteOffset + 17] = 0;
   want[kPaletteOffset + 18] = 0x3F;
   want[kPaletteOffset + 19] = 0;
-  EXPECT_EQ(Bytes(file.Path()), want);
+  EXPECT_EQ(Bytes(disk.storage.PathOf(kSetupFileName)), want);
 
   if (kAddressSanitizer) return;  // its allocator would not keep to the limit below
-  ASSERT_EQ(::truncate(file.Path().c_str(), off_t{16} << 30), 0);
+  ASSERT_EQ(::truncate(disk.storage.PathOf(kSetupFileName).c_str(), off_t{16} << 30), 0);
   EXPECT_EQ(InChild([&]() -> std::string {
               const rlimit limit{1u << 30, 1u << 30};
               if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
@@ -247,7 +256,8 @@ TEST(SetupFileSafetyTest, AFileOfAnyLengthIsReadByItsHeadAndKeptWhole) {
 // third reads the file: every read sees a whole file, and in the end both last saves are there.
 TEST(SetupFileSafetyTest, TwoInstancesSavingAtOnceLoseNothing) {
   TempFolder folder;
-  const SetupFile file{folder.Path()};
+  OnDisk disk(folder.Path());
+  const SetupFile& file = disk.file;
   std::string problem;
   ASSERT_TRUE(file.EnsureExists(problem));
   constexpr int kRounds = 150;
@@ -287,7 +297,7 @@ TEST(SetupFileSafetyTest, TwoInstancesSavingAtOnceLoseNothing) {
   });
   spawn([&]() -> std::string {
     for (int i = 0; i < 4 * kRounds; ++i) {
-      const auto bytes = Bytes(file.Path());
+      const auto bytes = Bytes(disk.storage.PathOf(kSetupFileName));
       if (bytes.size() != DeliveredSetupFile().size()) {
         return "read " + std::to_string(bytes.size()) + " bytes\n";
       }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "bot.h"
+#include "platform/posix/posix_storage.h"
 #include "program/session.h"
 #include "screens/key_script.h"
 #include "test_support.h"
@@ -94,7 +95,7 @@ std::shared_ptr<void> HighScoreNotSaved(HeadlessBackend& b, Game& g) {
   std::vector<std::uint8_t> file = DeliveredSetupFile();
   file[kHighScoreOffset + 4 * kHighScoreEntrySize + 25] = 0xFB;  // entry 5: -5 points
   file[kHighScoreOffset + 4 * kHighScoreEntrySize + 26] = 0xFF;
-  const fs::path path = g.setup.folder / "QVZSETUP.DAT";
+  const fs::path path = dynamic_cast<PosixStorage&>(b.Files()).Folder() / "QVZSETUP.DAT";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   chmod(path.c_str(), 0444);
@@ -119,30 +120,29 @@ TEST_P(RecordedGames, RecipeRecordsAGameThatReplaysToTheSameEnd) {
   const fs::path recording = folder.Path() / recipe.name;
   Ending recorded, replayed;
   {
-    HeadlessBackend backend;
+    fs::create_directory(folder.Path() / "game");
+    PosixStorage files(folder.Path() / "game");
+    HeadlessBackend backend(files);
     backend.SetStartTimeOfDay(9 * 3600.0 + 1234.5);
     backend.SetTimeLimit(3600);
-    fs::create_directory(folder.Path() / "game");
     std::shared_ptr<void> player;
     RunOptions options;
     options.recordPath = recording.string();
     std::ostringstream messages;
-    RunProgram(backend, "", options, messages, Hooks(recorded, [&](Game& g) {
-                 g.setup.folder = folder.Path() / "game";
-                 player = recipe.prepare(backend, g);
-               }));
+    RunProgram(backend, "", options, messages,
+               Hooks(recorded, [&](Game& g) { player = recipe.prepare(backend, g); }));
     ASSERT_EQ(messages.str(), "");
   }
   // Replayed in an empty folder, which stays empty: a replay stores nothing.
   const fs::path empty = folder.Path() / "replay";
   fs::create_directory(empty);
-  HeadlessBackend unused;
+  PosixStorage emptyFiles(empty);
+  HeadlessBackend unused(emptyFiles);
   RunOptions options;
   options.replayPath = recording.string();
   options.fast = true;
   std::ostringstream messages;
-  RunProgram(unused, "", options, messages,
-             Hooks(replayed, [&](Game& g) { g.setup.folder = empty; }));
+  RunProgram(unused, "", options, messages, Hooks(replayed, [](Game&) {}));
   EXPECT_NE(messages.str().find("ended as recorded"), std::string::npos) << messages.str();
   EXPECT_TRUE(replayed.pixels == recorded.pixels);
   EXPECT_EQ(replayed.palette, recorded.palette);
@@ -182,14 +182,14 @@ std::vector<std::string> RecordingsKept() {
 class KeptRecordings : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeptRecordings, ReplaysAsRecorded) {
-  HeadlessBackend unused;
+  testing::TempFolder folder;
+  PosixStorage files(folder.Path());
+  HeadlessBackend unused(files);
   RunOptions options;
   options.replayPath = (kReplays / GetParam()).string();
   options.fast = true;
   std::ostringstream messages;
-  testing::TempFolder folder;
-  RunProgram(unused, "", options, messages,
-             RunHooks{[&](Game& g) { g.setup.folder = folder.Path(); }, nullptr});
+  RunProgram(unused, "", options, messages, RunHooks{});
   EXPECT_NE(messages.str().find("ended as recorded"), std::string::npos) << messages.str();
 }
 

@@ -54,7 +54,7 @@ TEST_F(SpineTest, StartValuesAndTheFirstLevel) {
   EXPECT_EQ(g.gs.mouseX, 15);
   EXPECT_EQ(g.gs.catsOnBoard, 1);
   EXPECT_EQ(m.GetTrapState(TrapKey::F12), TrapState::Off);  // all off at the end
-  EXPECT_TRUE(std::filesystem::exists(g.setup.Path()));
+  EXPECT_TRUE(std::filesystem::exists(SetupPath()));
 }
 
 // Moves keyed in the menu are queued; the first pass of the main loop works them off before the

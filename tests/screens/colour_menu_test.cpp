@@ -211,7 +211,7 @@ TEST_F(ColourMenuTest, OnlyYesSavesButThePaletteKeepsTheEditEitherWay) {
 
 TEST_F(ColourMenuTest, AFailedSaveIsShownAndTheMenuGoesOn) {
   const auto before = FileBytes();
-  std::filesystem::permissions(g.setup.Path(), std::filesystem::perms::owner_read);
+  std::filesystem::permissions(SetupPath(), std::filesystem::perms::owner_read);
   keys.Type("1")
       .Type("6\r")
       .Pause(6)

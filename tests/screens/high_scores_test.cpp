@@ -116,7 +116,7 @@ TEST_F(HighScoreTest, ScreenEntryAndFile) {
 TEST_F(HighScoreTest, UnwritableFileIsReportedAndTheGameEnds) {
   std::string problem;
   ASSERT_TRUE(g.setup.EnsureExists(problem));
-  std::filesystem::permissions(g.setup.Path(), std::filesystem::perms::owner_read);
+  std::filesystem::permissions(SetupPath(), std::filesystem::perms::owner_read);
   const auto before = FileBytes();
   bool said = false;
   backend.onWait = [&](HeadlessBackend&) {

@@ -190,7 +190,7 @@ TEST_F(PixelEditorTest, ArrowModeBlinksFollowsTheArrowsAndSaves) {
 
 TEST_F(PixelEditorTest, AFailedSaveIsShownAndTheSpriteStillChanges) {
   const auto before = FileBytes();
-  std::filesystem::permissions(g.setup.Path(), std::filesystem::perms::owner_read);
+  std::filesystem::permissions(SetupPath(), std::filesystem::perms::owner_read);
   keys.Type("n").Type("1\r1\r").Type("2\r").Type("17\r1\r").Type("y");
   Run(1);
   EXPECT_EQ(Row(29).substr(0, 14), "Could not save");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "invariants.h"
+#include "platform/posix/posix_storage.h"
 #include "program/program.h"
 #include "test_support.h"
 
@@ -150,12 +151,11 @@ void PrepareSetupFile(const std::filesystem::path& path, Random& random) {
 class SoakGame {
  public:
   SoakGame(std::uint32_t seed, const std::filesystem::path& folder, Tally& tally)
-      : random_(seed), tally_(tally) {
-    g_.setup.folder = folder;
+      : random_(seed), tally_(tally), files_(folder) {
     backend_.SetStartTimeOfDay(random_.Chance(0.2) ? 86400.0 - random_.Below(120)
                                                    : random_.Below(86400));
     backend_.SetTimeLimit(kGameCap + 3600);
-    PrepareSetupFile(g_.setup.Path(), random_);
+    PrepareSetupFile(files_.PathOf(kSetupFileName), random_);
     // Now and then a printer that is not ready (until the player sees to it) or no display.
     if (random_.Chance(0.1))
       backend_.SetPrinterStatus(static_cast<std::uint8_t>(random_.Next() & 0xEF));
@@ -311,7 +311,8 @@ class SoakGame {
 
   Random random_;
   Tally& tally_;
-  HeadlessBackend backend_;
+  PosixStorage files_;
+  HeadlessBackend backend_{files_};
   Machine m_{backend_};
   Game g_{m_};
   Place place_ = Place::Start;

@@ -56,7 +56,7 @@ TEST_F(SetupFileTest, EachSaveWritesOnlyItsOwnBytes) {
   };
   for (const auto& c : cases) {
     const auto before = Pattern(3000);
-    WriteBytes(g.setup.Path(), before);
+    WriteBytes(SetupPath(), before);
     std::string problem;
     ASSERT_TRUE(c.save(g.setup, problem)) << c.what << problem;
     const auto after = FileBytes();
@@ -92,7 +92,7 @@ TEST_F(SetupFileTest, ValuesAreLittleEndianAtTheirOffsets) {
 
 TEST_F(SetupFileTest, HighScoresRoundTripByteForByte) {
   const auto before = Pattern(2453);
-  WriteBytes(g.setup.Path(), before);
+  WriteBytes(SetupPath(), before);
   HighScoreTable t;
   g.setup.LoadHighScores(t);
   std::string problem;
@@ -102,8 +102,8 @@ TEST_F(SetupFileTest, HighScoresRoundTripByteForByte) {
 
 TEST_F(SetupFileTest, BothSpellingsReachOneFileWhateverItsCase) {
   WriteBytes(folder.Path() / "qvzSetup.Dat", Pattern(2453));
-  EXPECT_EQ(g.setup.Path().filename(), "qvzSetup.Dat");
-  EXPECT_EQ(g.setup.Path("QVZsetup.dat"), g.setup.Path("QVZSETUP.DAT"));
+  EXPECT_EQ(SetupPath().filename(), "qvzSetup.Dat");
+  EXPECT_EQ(disk.PathOf("QVZsetup.dat"), disk.PathOf("QVZSETUP.DAT"));
   std::string problem;
   ASSERT_TRUE(g.setup.SaveColour(0, 1, problem));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
@@ -119,7 +119,7 @@ TEST_F(SetupFileTest, MissingFileBecomesTheDeliveredOne) {
 }
 
 TEST_F(SetupFileTest, ShortFileReadsDeliveredBytesForWhatIsMissing) {
-  WriteBytes(g.setup.Path(), std::vector<std::uint8_t>(10, 0));
+  WriteBytes(SetupPath(), std::vector<std::uint8_t>(10, 0));
   const auto all = g.setup.ReadAll();
   ASSERT_EQ(all.size(), 2453u);
   EXPECT_EQ(all[5], 0);
@@ -131,15 +131,15 @@ TEST_F(SetupFileTest, ShortFileReadsDeliveredBytesForWhatIsMissing) {
 
 TEST_F(SetupFileTest, ReadOnlyFileFolderAndLinkAreRefusedWithAMessage) {
   const auto before = Pattern(2453);
-  WriteBytes(g.setup.Path(), before);
-  ::chmod(g.setup.Path().c_str(), 0444);
+  WriteBytes(SetupPath(), before);
+  ::chmod(SetupPath().c_str(), 0444);
   std::string problem;
   EXPECT_FALSE(g.setup.SaveColour(1, 5, problem));
   EXPECT_NE(problem.find("read-only"), std::string::npos);
   EXPECT_LT(problem.size(), 80u);
   EXPECT_EQ(FileBytes(), before);
 
-  std::filesystem::remove(g.setup.Path());
+  std::filesystem::remove(SetupPath());
   std::filesystem::create_directory(folder.Path() / "QVZSETUP.DAT");
   EXPECT_FALSE(g.setup.SaveColour(1, 5, problem));
 
@@ -176,7 +176,7 @@ TEST_F(SpritesTest, PicturesBecomeSpritesAndColoursApply) {
   };
   put(2, 4144960);
   put(3, 0);
-  WriteBytes(g.setup.Path(), bytes);
+  WriteBytes(SetupPath(), bytes);
   StartGraphics();
   EXPECT_EQ(g.sprites.caught.At(1, 0), 9);
   EXPECT_EQ(g.sprites.caught.At(2, 0), 3);
@@ -191,7 +191,7 @@ TEST_F(SpritesTest, PicturesBecomeSpritesAndColoursApply) {
 }
 
 TEST_F(SpritesTest, RandomFileStillGivesSprites) {
-  WriteBytes(g.setup.Path(), Pattern(5000));
+  WriteBytes(SetupPath(), Pattern(5000));
   StartGraphics();
   for (auto* s : {&g.sprites.mouse, &g.sprites.cat, &g.sprites.caught}) {
     for (auto p : s->pixels) ASSERT_LT(p, 16);

@@ -6,6 +6,8 @@ namespace qvz {
 
 HeadlessBackend::HeadlessBackend() = default;
 
+HeadlessBackend::HeadlessBackend(Storage& files) : files_(&files) {}
+
 void HeadlessBackend::PressAt(double at, KeyPress key) {
   scripted_.emplace(at, key);
 }

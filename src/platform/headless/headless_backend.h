@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/memory_storage.h"
 
 namespace qvz {
 
@@ -27,7 +28,9 @@ struct VirtualTimeLimit {
 
 class HeadlessBackend : public Backend {
  public:
+  // Files in memory, or in `files` (a folder of a test, say).
   HeadlessBackend();
+  explicit HeadlessBackend(Storage& files);
 
   // --- Set-up for a test -----------------------------------------------------------------------
   void SetStartTimeOfDay(double seconds) { startTimeOfDay_ = seconds; }
@@ -67,8 +70,11 @@ class HeadlessBackend : public Backend {
   double SoundPending() override;
   std::uint8_t PrinterStatus() override { return printerStatus_; }
   bool PrintJob(std::string_view text) override;
+  Storage& Files() override { return *files_; }
 
  private:
+  MemoryStorage memory_;
+  Storage* files_ = &memory_;
   double now_ = 0;
   double startTimeOfDay_ = 12 * 3600.0;
   double timeLimit_ = 24 * 3600.0;

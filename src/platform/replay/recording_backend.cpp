@@ -112,9 +112,8 @@ bool RecordingBackend::PrintJob(std::string_view cp437Text) {
   return ok;
 }
 
-std::vector<std::uint8_t> RecordingBackend::Read(
-    const std::function<std::vector<std::uint8_t>()>& disk) {
-  std::vector<std::uint8_t> bytes = disk();
+std::vector<std::uint8_t> RecordingBackend::Read(std::string_view name, std::size_t limit) {
+  std::vector<std::uint8_t> bytes = inner_.Files().Read(name, limit);
   const std::vector<Run> runs = ChangedRuns(file_, bytes);
   RecordWriter& w = Next();
   w.Record(RecordTag::FileRead, runs.size());
@@ -130,8 +129,19 @@ std::vector<std::uint8_t> RecordingBackend::Read(
   return bytes;
 }
 
-bool RecordingBackend::Write(const std::function<bool(std::string&)>& disk, std::string& problem) {
-  const bool ok = disk(problem);
+bool RecordingBackend::CreateIfMissing(std::string_view name,
+                                       const std::vector<std::uint8_t>& initial,
+                                       std::string& problem) {
+  return NoteSave(inner_.Files().CreateIfMissing(name, initial, problem), problem);
+}
+
+bool RecordingBackend::Update(std::string_view name, std::size_t limit,
+                              const std::function<void(std::vector<std::uint8_t>&)>& edit,
+                              std::string& problem) {
+  return NoteSave(inner_.Files().Update(name, limit, edit, problem), problem);
+}
+
+bool RecordingBackend::NoteSave(bool ok, const std::string& problem) {
   RecordWriter& w = Next();
   if (ok) {
     w.Record(RecordTag::FileWrite, 0);

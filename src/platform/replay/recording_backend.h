@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/replay/file_journal.h"
 #include "platform/replay/replay_format.h"
 
 namespace qvz {
 
-class RecordingBackend : public Backend, public FileJournal {
+class RecordingBackend : public Backend, public Storage {
  public:
   explicit RecordingBackend(Backend& inner) : inner_(inner) {}
 
@@ -37,13 +36,20 @@ class RecordingBackend : public Backend, public FileJournal {
   bool PrintJob(std::string_view cp437Text) override;
   void Mark(std::string_view what) override { inner_.Mark(what); }
 
-  std::vector<std::uint8_t> Read(const std::function<std::vector<std::uint8_t>()>& disk) override;
-  bool Write(const std::function<bool(std::string&)>& disk, std::string& problem) override;
+  // The files are the inner back end's; every read and the outcome of every save are noted.
+  Storage& Files() override { return *this; }
+  std::vector<std::uint8_t> Read(std::string_view name, std::size_t limit) override;
+  bool CreateIfMissing(std::string_view name, const std::vector<std::uint8_t>& initial,
+                       std::string& problem) override;
+  bool Update(std::string_view name, std::size_t limit,
+              const std::function<void(std::vector<std::uint8_t>&)>& edit,
+              std::string& problem) override;
 
  private:
   // The writer, with any run of empty key polls written out before the next record.
   RecordWriter& Next();
   void Answer(AnswerKind kind, unsigned value);
+  bool NoteSave(bool ok, const std::string& problem);
 
   Backend& inner_;
   std::string commandTail_;

@@ -204,11 +204,12 @@ bool ReplayBackend::PrintJob(std::string_view) {
   return ExpectAnswer(AnswerKind::PrintJob, "a print job") != 0;
 }
 
-std::vector<std::uint8_t> ReplayBackend::Read(const std::function<std::vector<std::uint8_t>()>&) {
+std::vector<std::uint8_t> ReplayBackend::Read(std::string_view, std::size_t limit) {
   if (Live()) return file_;
   const std::uint64_t runs = Expect(RecordTag::FileRead, "a read of the setup file");
   const std::uint64_t size = Number();
-  if (size > kMaxFileSize || runs > reader_.Left()) Damaged();
+  // A read answers at most what was asked for.
+  if (size > limit || size > kMaxFileSize || runs > reader_.Left()) Damaged();
   file_.resize(static_cast<std::size_t>(size));
   std::uint64_t at = 0;
   for (std::uint64_t i = 0; i < runs; ++i) {
@@ -223,7 +224,18 @@ std::vector<std::uint8_t> ReplayBackend::Read(const std::function<std::vector<st
   return file_;
 }
 
-bool ReplayBackend::Write(const std::function<bool(std::string&)>&, std::string& problem) {
+bool ReplayBackend::CreateIfMissing(std::string_view, const std::vector<std::uint8_t>&,
+                                    std::string& problem) {
+  return Saved(problem);
+}
+
+bool ReplayBackend::Update(std::string_view, std::size_t,
+                           const std::function<void(std::vector<std::uint8_t>&)>&,
+                           std::string& problem) {
+  return Saved(problem);
+}
+
+bool ReplayBackend::Saved(std::string& problem) {
   if (Live()) return true;
   const std::uint64_t outcome = Expect(RecordTag::FileWrite, "a save of the setup file");
   if (outcome == 0) return true;

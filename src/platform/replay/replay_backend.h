@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/replay/file_journal.h"
 #include "platform/replay/replay_format.h"
 
 namespace qvz {
@@ -26,7 +25,7 @@ enum class ReplayPace {
   Fast,      // no waiting at all
 };
 
-class ReplayBackend : public Backend, public FileJournal {
+class ReplayBackend : public Backend, public Storage {
  public:
   ReplayBackend(Backend& inner, const Recording& recording, ReplayPace pace);
 
@@ -51,13 +50,21 @@ class ReplayBackend : public Backend, public FileJournal {
   bool PrintJob(std::string_view cp437Text) override;
   void Mark(std::string_view what) override { inner_.Mark(what); }
 
-  std::vector<std::uint8_t> Read(const std::function<std::vector<std::uint8_t>()>& disk) override;
-  bool Write(const std::function<bool(std::string&)>& disk, std::string& problem) override;
+  // The files answer as they answered the recorded run; nothing reaches the disk.
+  Storage& Files() override { return *this; }
+  std::vector<std::uint8_t> Read(std::string_view name, std::size_t limit) override;
+  bool CreateIfMissing(std::string_view name, const std::vector<std::uint8_t>& initial,
+                       std::string& problem) override;
+  bool Update(std::string_view name, std::size_t limit,
+              const std::function<void(std::vector<std::uint8_t>&)>& edit,
+              std::string& problem) override;
 
  private:
   // The next record's argument, which must be of kind `tag`; `asked` names the question.
   std::uint64_t Expect(RecordTag tag, const char* asked);
   unsigned ExpectAnswer(AnswerKind kind, const char* asked);
+  // The recorded outcome of a save.
+  bool Saved(std::string& problem);
   std::uint64_t Number();
   // A time in microseconds moved on by a recorded difference.
   std::int64_t Add(std::int64_t micros, std::uint64_t zigzagDelta) const;

@@ -22,13 +22,14 @@ double LocalTimeOfDay(std::chrono::system_clock::time_point when) {
 
 }  // namespace
 
-SdlBackend::SdlBackend(Printer& printer)
+SdlBackend::SdlBackend(Printer& printer, Storage& files)
     : start_(std::chrono::steady_clock::now()),
       startTimeOfDay_(LocalTimeOfDay(std::chrono::system_clock::now())),
       attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
       palette_(DefaultPalette()),
       speaker_(kSampleRate),
-      printer_(printer) {
+      printer_(printer),
+      files_(files) {
   if (const char* path = std::getenv("QVZ_TRACE"); path != nullptr && *path != '\0') {
     trace_ = std::fopen(path, "a");
   }

@@ -29,8 +29,8 @@ namespace qvz {
 
 class SdlBackend : public Backend {
  public:
-  // The rules page goes to `printer`.
-  explicit SdlBackend(Printer& printer);
+  // The rules page goes to `printer`; the setup file lives in `files`.
+  SdlBackend(Printer& printer, Storage& files);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -53,6 +53,7 @@ class SdlBackend : public Backend {
   std::uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrintJob(std::string_view cp437Text) override;
 
+  Storage& Files() override { return files_; }
   void Mark(std::string_view what) override { Trace(what); }
 
  private:
@@ -120,6 +121,7 @@ class SdlBackend : public Backend {
   std::FILE* trace_ = nullptr;
 
   Printer& printer_;
+  Storage& files_;
 };
 
 }  // namespace qvz
