@@ -1,0 +1,53 @@
+// What the page offers the game's side of the browser back end: the functions of library_qvz.js.
+// Strings go as UTF-8 pointer and length; pixel and sample buffers as pointers into the module's
+// memory, read before the call returns.
+#pragma once
+
+#include <cstdint>
+
+namespace qvz {
+
+// The kinds of the key presses qvz_take_keys hands over, each as (kind, code).
+inline constexpr std::int32_t kWebKeyChar = 0;      // code: a Unicode code point
+inline constexpr std::int32_t kWebKeyControl = 1;   // code: a control character (Enter 13, ...)
+inline constexpr std::int32_t kWebKeyExtended = 2;  // code: a PC scan code
+inline constexpr std::int32_t kWebKeyBreak = 3;     // Ctrl+Break or its second key
+
+}  // namespace qvz
+
+extern "C" {
+
+// Seconds since local midnight, now.
+double qvz_local_time_of_day();
+
+// Shows the canvas (the page keeps it hidden until the game sets its graphics mode).
+void qvz_open_display();
+// Copies the rectangle (x, y, w, h) of the 640 x 480 RGBA picture at `rgba` onto the canvas.
+void qvz_present(const std::uint8_t* rgba, int x, int y, int w, int h);
+
+// Whether key presses are waiting; takes up to `max` of them into `out` as (kind, code) pairs
+// and answers how many it took.
+int qvz_keys_waiting();
+int qvz_take_keys(std::int32_t* out, int max);
+// Hands the thread to the browser for `ms` milliseconds or until a key press arrives.
+void qvz_wait(double ms);
+
+// Seconds of sound handed to the browser and not yet played; negative while the page may not
+// play sound (before the player's first key press or click, or when the browser has none).
+double qvz_audio_ahead();
+// Plays mono samples after those handed over before.
+void qvz_audio_play(const float* samples, int frames, int rate);
+
+void qvz_terminal(const char* utf8, int length);
+// Lays out a page of text as the printer would and opens the browser's print dialog for it.
+void qvz_print(const char* utf8, int length);
+void qvz_mark(const char* what, int length);
+void qvz_ended(int status);
+
+// The setup file's folder in the browser's database: qvz_files_begin takes the other tabs' turn
+// lock and brings in what they saved (answers 0, or -1 when the database cannot be reached);
+// qvz_files_end stores the folder in the database and gives the turn back (0 when stored).
+int qvz_files_begin();
+int qvz_files_end();
+
+}

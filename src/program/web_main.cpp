@@ -1,0 +1,28 @@
+// qvz in a web browser: the game on the page's back end, printing through the print dialog.
+// Recording and replaying runs are left out here; everything else is the game of the desktop.
+#include <unistd.h>
+
+#include "platform/web/browser_printer.h"
+#include "platform/web/web_backend.h"
+#include "program/program.h"
+#include "state/game.h"
+
+int main() {
+  // Made once and never destroyed: the page goes on calling into the back end after main ends.
+  static qvz::BrowserPrinter printer;
+  static qvz::WebBackend backend(printer);
+  // The setup file's folder, filled from the browser's database before main runs.
+  chdir(qvz::WebStorage::kFolder);
+  int status = 0;
+  {
+    qvz::Machine m(backend);
+    qvz::Game g(m);
+    try {
+      qvz::StartProgram(g, "");
+    } catch (const qvz::ProgramEnd& end) {
+      status = end.status;
+    }
+  }
+  backend.Ended(status);
+  return status;
+}
