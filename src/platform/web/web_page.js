@@ -50,6 +50,7 @@ var QvzPage = (function () {
     screenshots: 0,
     status: null,
     filesReached: false,
+    filesStored: 0,
   };
   let wake = null;
   let timer = 0;
@@ -306,7 +307,7 @@ var QvzPage = (function () {
   page.ended = function (status) {
     page.status = status;
     document.body.classList.add('ended');
-    if (typeof FS !== 'undefined') FS.syncfs(false, function () {});
+    storeFiles();
   };
 
   function restart() {
@@ -323,6 +324,49 @@ var QvzPage = (function () {
       page.filesReached = !err;
       removeRunDependency('qvz-files');
     });
+    watchFiles();
+  }
+
+  // Stores the folder in the database, one store at a time; a request during a store makes
+  // another one follow it.
+  let storing = false;
+  let storeAgain = false;
+  function storeFiles() {
+    if (storing) {
+      storeAgain = true;
+      return;
+    }
+    storing = true;
+    FS.syncfs(false, function (err) {
+      storing = false;
+      if (err) page.terminal('the setup file could not be stored in the browser\n');
+      else page.filesStored += 1;
+      if (storeAgain) {
+        storeAgain = false;
+        storeFiles();
+      }
+    });
+  }
+
+  // The game writes its setup file with the ordinary file calls: a file of the folder closed
+  // after writing, or renamed into it, is stored at once.
+  function watchFiles() {
+    const inFolder = function (p) {
+      return typeof p === 'string' && p.indexOf('/qvz/') === 0;
+    };
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const result = rename.apply(FS, arguments);
+      if (inFolder(to)) storeFiles();
+      return result;
+    };
+    const close = FS.close;
+    FS.close = function (stream) {
+      const written = stream && (stream.flags & 3) !== 0 && inFolder(stream.path);
+      const result = close.apply(FS, arguments);
+      if (written) storeFiles();
+      return result;
+    };
   }
 
   page.filesBegin = function (done) {
@@ -408,7 +452,7 @@ var QvzPage = (function () {
     window.addEventListener('pointerdown', startAudio, true);
     window.addEventListener('resize', fit);
     window.addEventListener('pagehide', function () {
-      if (typeof FS !== 'undefined') FS.syncfs(false, function () {});
+      if (page.filesReached) storeFiles();
     });
     document.addEventListener('click', function (e) {
       if (page.status !== null && !e.target.closest('button')) restart();
