@@ -268,6 +268,10 @@ var QvzPage = (function () {
     if (audio.state !== 'running') audio.resume().catch(function () {});
   }
 
+  page.audioState = function () {
+    return audio ? audio.state : 'none';
+  };
+
   page.audioAhead = function () {
     if (!audio || audio.state !== 'running') return -1;
     return Math.max(0, audioEnd - audio.currentTime);
@@ -466,6 +470,8 @@ var QvzPage = (function () {
     }
     setUpTouch();
     fit();
+    // A test may ask for every sample played.
+    if (window.qvzKeepSound) page.sound.kept = [];
   }
 
   if (typeof Module === 'undefined') Module = {};

@@ -1,0 +1,237 @@
+// The browser build in headless Chromium, played as a person would: the options menu on the
+// canvas, the rules page printed through the print dialog, a colour changed in the colour menu
+// that is still there after a reload, a level played until a row of blocks is pushed, sound,
+// pause by F12 and by its second key, a screenshot from the button, and the end by the second
+// key of Ctrl+Break. Needs `make web` first (the site in build-web/site, or QVZ_SITE).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {ink, launch, pixels, serve, siteFolder, waitFor} from './harness.mjs';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const PRINTED_RULES = path.join(here, '..', '..', 'tests', 'e2e', 'printed_rules.txt');
+
+let server;
+let chromium;
+let page;
+let cdp;
+const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'qvz-downloads-'));
+const problems = [];
+
+// A key as the browser reports it: `key` is what it means, `code` where it sits.
+async function key(k, code, modifiers = 0) {
+  const base = {key: k, code, modifiers, location: code.startsWith('Numpad') ? 3 : 0};
+  await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...base});
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...base});
+}
+const ALT = 1;
+
+async function type(text) {
+  for (const c of text) await page.keyboard.press(c === '\n' ? 'Enter' : c);
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The screens, told apart by where they have text: text row r covers y = 16 (r - 1) to
+// 16 r - 1, column c covers x = 8 (c - 1) to 8 c - 1.
+const optionsMenu = async () => (await ink(page, 72, 144, 56, 16)) && !(await ink(page, 0, 0, 640, 16));
+const rulesPage = async () => (await ink(page, 0, 0, 640, 16)) && (await ink(page, 0, 432, 640, 16));
+const colourFirstScreen = async () => ink(page, 0, 0, 32, 16);
+const colourPrompt = async () =>
+  (await ink(page, 32, 320, 400, 16)) && !(await ink(page, 0, 336, 640, 16));
+const savePrompt = async () => ink(page, 0, 336, 400, 16);
+const pixel = async (x, y) => (await pixels(page, x, y, 1, 1))[0];
+const fieldColour = async () => pixel(530, 300);
+
+// A cell of the field, (i, j) from 1: its 15 x 15 pixels.
+const cell = async (i, j) => (await pixels(page, 80 + 15 * i, 12 + 15 * j, 15, 15)).join();
+
+async function open() {
+  await page.goto(server.url);
+  await waitFor('the options menu', 10, optionsMenu);
+}
+
+before(async () => {
+  server = await serve(siteFolder());
+  chromium = await launch();
+  page = await chromium.browser.newPage();
+  await page.setViewport({width: 1400, height: 1100});
+  page.on('pageerror', (e) => problems.push(e.message));
+  // The print dialog would wait for a person; the test notes that it was asked for.
+  await page.evaluateOnNewDocument(() => {
+    window.printDialogs = 0;
+    window.print = () => {
+      window.printDialogs += 1;
+    };
+    window.qvzKeepSound = true;
+  });
+  cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  if (server) await server.close();
+  fs.rmSync(downloads, {recursive: true, force: true});
+});
+
+test('the page shows the options menu at a whole scale, with the key help under it', async () => {
+  await open();
+  const layout = await page.evaluate(() => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const help = document.getElementById('help');
+    return {width: c.width, height: c.height, help: help.textContent.replace(/\s+/g, ' '),
+            oneLine: help.scrollWidth <= help.clientWidth, times: window.qvz.times};
+  });
+  assert.deepEqual([layout.width, layout.height], [1280, 960]);
+  assert.ok(layout.oneLine, 'the key help wraps');
+  for (const second of ['Alt+P', 'Alt+B', 'Alt+Q', 'Alt+X', 'Alt+S']) {
+    assert.ok(layout.help.includes(second), `the key help lacks ${second}`);
+  }
+  assert.ok(layout.times.menuFrame > 0);
+  // The delivered blocks above and below the menu, and the mouse walking above them.
+  assert.ok(await ink(page, 50, 100, 465, 15));
+  assert.ok(await ink(page, 50, 330, 465, 15));
+});
+
+test('the rules page prints through the print dialog, laid out as the printer build does', async () => {
+  await page.keyboard.press('1');
+  await waitFor('the rules page', 5, rulesPage);
+  await page.keyboard.press('p');
+  await waitFor('the options menu after printing', 5, optionsMenu);
+  const printed = await page.evaluate(() => ({
+    dialogs: window.printDialogs,
+    text: window.qvz.printed,
+  }));
+  assert.equal(printed.dialogs, 1);
+  assert.deepEqual(printed.text, [fs.readFileSync(PRINTED_RULES, 'utf8')]);
+  // On paper: only the page, in a fixed-width face of ten characters to the inch.
+  await page.emulateMediaType('print');
+  const paper = await page.evaluate(() => {
+    const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+    const out = document.getElementById('printout');
+    return {screen: shown('stage'), page: shown('printout'), size: getComputedStyle(out).fontSize,
+            face: getComputedStyle(out).fontFamily};
+  });
+  await page.emulateMediaType(null);
+  assert.deepEqual([paper.screen, paper.page, paper.size], [false, true, '16px']);
+  assert.match(paper.face, /Courier|Mono/);
+});
+
+test('a colour changed in the colour menu survives a reload', async () => {
+  await page.keyboard.press('3');
+  await waitFor('the colour and drawing menu', 5, colourFirstScreen);
+  await page.keyboard.press('1');
+  await waitFor('the colour prompt', 5, colourPrompt);
+  await type('6\n');
+  await waitFor('the sample box', 5, async () => (await pixel(450, 150)) !== '#000000');
+  const old = await pixel(450, 150);
+  const red6 = parseInt(old.slice(1, 3), 16) >> 2;
+  const [steps, keyName] = red6 + 5 <= 63 ? [5, 'ArrowRight'] : [-5, 'ArrowLeft'];
+  const newRed = red6 + steps;
+  const wanted = '#' + ((newRed << 2) | (newRed >> 4)).toString(16).padStart(2, '0') + old.slice(3);
+  // A key ends the five-second wait early; the menu throws it away. Then the keypad's arrows
+  // with Num Lock off.
+  await page.keyboard.press('Space');
+  await pause(300);
+  for (let n = 0; n < 5; ++n) {
+    await key(keyName, keyName === 'ArrowRight' ? 'Numpad6' : 'Numpad4');
+  }
+  await waitFor('the sample box in the new colour', 5, async () => (await pixel(450, 150)) === wanted);
+  await page.keyboard.press('Enter');
+  await waitFor('the save question', 5, savePrompt);
+  const stored = await page.evaluate(() => window.qvz.filesStored);
+  await page.keyboard.press('y');
+  await waitFor('the colour prompt again', 5, colourPrompt);
+  await waitFor('the setup file stored', 5,
+      async () => (await page.evaluate(() => window.qvz.filesStored)) > stored);
+
+  await page.reload();
+  await waitFor('the options menu after the reload', 10, optionsMenu);
+  // Sound on (the first key press lets the page play sound), then play.
+  await page.keyboard.press('4');
+  await pause(200);
+  await page.keyboard.press('5');
+  await waitFor('level 1 in the new colour', 10, async () => (await fieldColour()) === wanted);
+});
+
+test('sound plays the tune of the level set-up, at its pitch', async () => {
+  await waitFor('sound', 5, () => page.evaluate(() => window.qvz.sound.buffers > 0));
+  const sound = await page.evaluate(() => ({
+    state: window.qvz.audioState(),
+    peak: window.qvz.sound.peak,
+    samples: window.qvz.sound.kept.flat().slice(0, 48000),
+    rate: 48000,
+  }));
+  assert.equal(sound.state, 'running');
+  assert.ok(sound.peak > 0.15 && sound.peak < 0.5, `peak ${sound.peak}`);
+  // The first tone is G of octave 3, 784 Hz: the time between its first and last upward zero
+  // crossings over 0.1 s, a little after its start.
+  const start = sound.samples.findIndex((v) => Math.abs(v) > 0.05);
+  assert.ok(start >= 0, 'nothing but silence');
+  const span = sound.samples.slice(start + 480, start + 480 + 4800);
+  const crossings = [];
+  for (let i = 1; i < span.length; ++i) {
+    if (span[i - 1] < 0 && span[i] >= 0) crossings.push(i - span[i] / (span[i] - span[i - 1]));
+  }
+  const hz = ((crossings.length - 1) * sound.rate) / (crossings.at(-1) - crossings[0]);
+  assert.ok(Math.abs(hz - 784) < 2, `first tone at ${hz} Hz`);
+});
+
+test('the mouse pushes its row of blocks with the keypad and the arrow keys', async () => {
+  const block = await cell(10, 10);
+  const mouse = await cell(15, 15);
+  assert.notEqual(block, mouse);
+  // With Num Lock on, keypad 6 types a 6, which moves nothing.
+  await key('6', 'Numpad6');
+  await pause(300);
+  assert.equal(await cell(15, 15), mouse);
+  for (let n = 0; n < 3; ++n) await key('ArrowRight', 'Numpad6');
+  for (let n = 0; n < 3; ++n) await page.keyboard.press('ArrowRight');
+  await waitFor('the mouse in column 19', 5, async () => (await cell(19, 15)) === mouse);
+  const empty = Array(225).fill(await fieldColour()).join();
+  for (let i = 5; i <= 29; ++i) {
+    const want = i <= 14 || i >= 20 ? block : i <= 18 ? empty : mouse;
+    assert.ok((await cell(i, 15)) === want, `cell (${i}, 15)`);
+  }
+});
+
+test('F12 pauses, and so does its second key Alt+P; any key goes on', async () => {
+  for (const [name, press] of [
+    ['F12', () => page.keyboard.press('F12')],
+    ['Alt+P', () => key('p', 'KeyP', ALT)],
+  ]) {
+    const status = await pixels(page, 440, 0, 200, 16);  // row 1, columns 56 to 80
+    await press();
+    await waitFor(`the pause line after ${name}`, 5,
+        async () => (await pixels(page, 440, 0, 200, 16)).join() !== status.join());
+    await pause(400);
+    await page.keyboard.press('x');
+    await waitFor(`play again after ${name}`, 5,
+        async () => (await pixels(page, 440, 0, 200, 16)).join() === status.join());
+  }
+});
+
+test('the button saves the screen as a PNG download', async () => {
+  await page.click('#shot');
+  await waitFor('the download', 10, () => fs.readdirSync(downloads).some((f) => f.endsWith('.png')));
+  const name = fs.readdirSync(downloads).find((f) => f.endsWith('.png'));
+  assert.match(name, /^qvz-\d{8}-\d{6}\.png$/);
+  const png = fs.readFileSync(path.join(downloads, name));
+  assert.equal(png.readUInt32BE(16), 640);
+  assert.equal(png.readUInt32BE(20), 480);
+});
+
+test('Alt+X ends the program as Ctrl+Break does', async () => {
+  await key('x', 'KeyX', ALT);
+  await waitFor('the end', 5, () => page.evaluate(() => window.qvz.status !== null));
+  const end = await page.evaluate(() => ({
+    status: window.qvz.status,
+    over: getComputedStyle(document.getElementById('over')).display,
+  }));
+  assert.deepEqual(end, {status: 0, over: 'block'});
+  assert.deepEqual(problems, []);
+});
