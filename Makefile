@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: run check build deps bench clean format sanitize sanitize-build install fuzz fuzz-build \
-        fuzz-short soak
+        fuzz-short soak web web-deps serve-web web-check web-bench
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,7 +18,7 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/qvz
 
-check: build sanitize fuzz-short
+check: build sanitize fuzz-short web-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -55,6 +55,31 @@ soak: sanitize-build
 bench: build
 	bash bench/run.sh $(BUILD)
 
+# The browser build (docs/web.md): emscripten compiles the game into a static site in
+# $(WEB_BUILD)/site; the native build supplies the font and the icon its host tools make.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+web-deps:
+	@bash scripts/install-web-deps.sh
+
+web: deps web-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target icon
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) \
+	  > /dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "qvz in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The real page in headless Chromium; `make bench` includes its budgets (web-bench).
+web-check: web
+	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test-reporter=spec tests/browser_test.mjs
+
+web-bench: web
+	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
+
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -63,4 +88,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)
