@@ -1,18 +1,17 @@
-// qvz in a web browser: the game on the page's back end, printing through the print dialog.
-// Recording and replaying runs are left out here; everything else is the game of the desktop.
-#include <unistd.h>
-
+// qvz in a web browser: the game on the page's back end, printing through the print dialog and
+// keeping its setup file in the browser's database. Recording and replaying runs are left out
+// here; everything else is the game of the desktop.
 #include "platform/web/browser_printer.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_storage.h"
 #include "program/program.h"
 #include "state/game.h"
 
 int main() {
   // Made once and never destroyed: the page goes on calling into the back end after main ends.
   static qvz::BrowserPrinter printer;
-  static qvz::WebBackend backend(printer);
-  // The setup file's folder, filled from the browser's database before main runs.
-  chdir(qvz::WebStorage::kFolder);
+  static qvz::WebStorage files;
+  static qvz::WebBackend backend(printer, files);
   int status = 0;
   {
     qvz::Machine m(backend);

@@ -17,41 +17,85 @@ const PRINTED_RULES = path.join(here, '..', '..', 'tests', 'e2e', 'printed_rules
 let server;
 let chromium;
 let page;
-let cdp;
 const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'qvz-downloads-'));
 const problems = [];
 
+const sessions = new WeakMap();
+
 // A key as the browser reports it: `key` is what it means, `code` where it sits.
-async function key(k, code, modifiers = 0) {
+async function keyOn(p, k, code, modifiers = 0) {
+  if (!sessions.has(p)) sessions.set(p, await p.createCDPSession());
+  const cdp = sessions.get(p);
   const base = {key: k, code, modifiers, location: code.startsWith('Numpad') ? 3 : 0};
   await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', ...base});
   await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', ...base});
 }
+const key = (k, code, modifiers) => keyOn(page, k, code, modifiers);
 const ALT = 1;
 
-async function type(text) {
-  for (const c of text) await page.keyboard.press(c === '\n' ? 'Enter' : c);
+async function type(p, text) {
+  for (const c of text) await p.keyboard.press(c === '\n' ? 'Enter' : c);
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The screens, told apart by where they have text: text row r covers y = 16 (r - 1) to
 // 16 r - 1, column c covers x = 8 (c - 1) to 8 c - 1.
-const optionsMenu = async () => (await ink(page, 72, 144, 56, 16)) && !(await ink(page, 0, 0, 640, 16));
+const optionsMenu = (p = page) => async () =>
+  (await ink(p, 72, 144, 56, 16)) && !(await ink(p, 0, 0, 640, 16));
 const rulesPage = async () => (await ink(page, 0, 0, 640, 16)) && (await ink(page, 0, 432, 640, 16));
-const colourFirstScreen = async () => ink(page, 0, 0, 32, 16);
-const colourPrompt = async () =>
-  (await ink(page, 32, 320, 400, 16)) && !(await ink(page, 0, 336, 640, 16));
-const savePrompt = async () => ink(page, 0, 336, 400, 16);
-const pixel = async (x, y) => (await pixels(page, x, y, 1, 1))[0];
+const colourFirstScreen = (p) => async () => ink(p, 0, 0, 32, 16);
+const colourPrompt = (p) => async () =>
+  (await ink(p, 32, 320, 400, 16)) && !(await ink(p, 0, 336, 640, 16));
+const savePrompt = (p) => async () => ink(p, 0, 336, 400, 16);
+const pixelOf = async (p, x, y) => (await pixels(p, x, y, 1, 1))[0];
+const pixel = (x, y) => pixelOf(page, x, y);
 const fieldColour = async () => pixel(530, 300);
+
+// Colour `a` changed in the colour menu: red up by five with the keypad's Right arrow (Num Lock
+// off), or down by five with its Left arrow near the top; saved with "y"; back to the options
+// menu. Answers the colour as the canvas shows it and as the setup file keeps it.
+async function changeColour(p, a) {
+  await p.keyboard.press('3');
+  await waitFor('the colour and drawing menu', 5, colourFirstScreen(p));
+  await p.keyboard.press('1');
+  await waitFor('the colour prompt', 5, colourPrompt(p));
+  await type(p, `${a}\n`);
+  await waitFor('the sample box', 5, async () => (await pixelOf(p, 450, 150)) !== '#000000');
+  const old = await pixelOf(p, 450, 150);
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(old.slice(i, i + 2), 16) >> 2);
+  const [steps, arrow, code] = r + 5 <= 63 ? [5, 'ArrowRight', 'Numpad6'] : [-5, 'ArrowLeft', 'Numpad4'];
+  const red = r + steps;
+  const shown = '#' + ((red << 2) | (red >> 4)).toString(16).padStart(2, '0') + old.slice(3);
+  // A key ends the five-second wait early; the menu throws it away.
+  await p.keyboard.press('Space');
+  await pause(300);
+  for (let n = 0; n < 5; ++n) await keyOn(p, arrow, code);
+  await waitFor('the sample box in the new colour', 5, async () => (await pixelOf(p, 450, 150)) === shown);
+  await p.keyboard.press('Enter');
+  await waitFor('the save question', 5, savePrompt(p));
+  const stored = await p.evaluate(() => window.qvz.filesStored);
+  await p.keyboard.press('y');
+  await waitFor('the colour prompt again', 5, colourPrompt(p));
+  await waitFor('the setup file stored', 5,
+      async () => (await p.evaluate(() => window.qvz.filesStored)) > stored);
+  await type(p, '16\n');
+  await waitFor('the options menu', 5, optionsMenu(p));
+  return {shown, value: 65536 * b + 256 * g + red};
+}
+
+// Colour `a` as the setup file in the page's folder holds it.
+const savedColour = (p, a) => p.evaluate((a) => {
+  const bytes = FS.readFile('/qvz/QVZSETUP.DAT');
+  return new DataView(bytes.buffer, bytes.byteOffset).getInt32(1939 + 4 * a, true);
+}, a);
 
 // A cell of the field, (i, j) from 1: its 15 x 15 pixels.
 const cell = async (i, j) => (await pixels(page, 80 + 15 * i, 12 + 15 * j, 15, 15)).join();
 
 async function open() {
   await page.goto(server.url);
-  await waitFor('the options menu', 10, optionsMenu);
+  await waitFor('the options menu', 10, optionsMenu());
 }
 
 before(async () => {
@@ -68,7 +112,7 @@ before(async () => {
     };
     window.qvzKeepSound = true;
   });
-  cdp = await page.createCDPSession();
+  const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
 });
 
@@ -101,7 +145,7 @@ test('the rules page prints through the print dialog, laid out as the printer bu
   await page.keyboard.press('1');
   await waitFor('the rules page', 5, rulesPage);
   await page.keyboard.press('p');
-  await waitFor('the options menu after printing', 5, optionsMenu);
+  await waitFor('the options menu after printing', 5, optionsMenu());
   const printed = await page.evaluate(() => ({
     dialogs: window.printDialogs,
     text: window.qvz.printed,
@@ -122,40 +166,15 @@ test('the rules page prints through the print dialog, laid out as the printer bu
 });
 
 test('a colour changed in the colour menu survives a reload', async () => {
-  await page.keyboard.press('3');
-  await waitFor('the colour and drawing menu', 5, colourFirstScreen);
-  await page.keyboard.press('1');
-  await waitFor('the colour prompt', 5, colourPrompt);
-  await type('6\n');
-  await waitFor('the sample box', 5, async () => (await pixel(450, 150)) !== '#000000');
-  const old = await pixel(450, 150);
-  const red6 = parseInt(old.slice(1, 3), 16) >> 2;
-  const [steps, keyName] = red6 + 5 <= 63 ? [5, 'ArrowRight'] : [-5, 'ArrowLeft'];
-  const newRed = red6 + steps;
-  const wanted = '#' + ((newRed << 2) | (newRed >> 4)).toString(16).padStart(2, '0') + old.slice(3);
-  // A key ends the five-second wait early; the menu throws it away. Then the keypad's arrows
-  // with Num Lock off.
-  await page.keyboard.press('Space');
-  await pause(300);
-  for (let n = 0; n < 5; ++n) {
-    await key(keyName, keyName === 'ArrowRight' ? 'Numpad6' : 'Numpad4');
-  }
-  await waitFor('the sample box in the new colour', 5, async () => (await pixel(450, 150)) === wanted);
-  await page.keyboard.press('Enter');
-  await waitFor('the save question', 5, savePrompt);
-  const stored = await page.evaluate(() => window.qvz.filesStored);
-  await page.keyboard.press('y');
-  await waitFor('the colour prompt again', 5, colourPrompt);
-  await waitFor('the setup file stored', 5,
-      async () => (await page.evaluate(() => window.qvz.filesStored)) > stored);
-
+  const colour = await changeColour(page, 6);
+  assert.equal(await savedColour(page, 6), colour.value);
   await page.reload();
-  await waitFor('the options menu after the reload', 10, optionsMenu);
+  await waitFor('the options menu after the reload', 10, optionsMenu());
   // Sound on (the first key press lets the page play sound), then play.
   await page.keyboard.press('4');
   await pause(200);
   await page.keyboard.press('5');
-  await waitFor('level 1 in the new colour', 10, async () => (await fieldColour()) === wanted);
+  await waitFor('level 1 in the new colour', 10, async () => (await fieldColour()) === colour.shown);
 });
 
 test('sound plays the tune of the level set-up, at its pitch', async () => {
@@ -234,4 +253,43 @@ test('Alt+X ends the program as Ctrl+Break does', async () => {
   }));
   assert.deepEqual(end, {status: 0, over: 'block'});
   assert.deepEqual(problems, []);
+});
+
+test('two tabs saving one after the other keep each other\'s changes', async () => {
+  await open();
+  const other = await chromium.browser.newPage();
+  try {
+    await other.goto(server.url);
+    await waitFor('the options menu in the second tab', 10, optionsMenu(other));
+    // Both tabs read the file before either saves.
+    const first = await changeColour(page, 7);
+    const second = await changeColour(other, 8);
+    await page.reload();
+    await waitFor('the options menu after the reload', 10, optionsMenu());
+    assert.deepEqual([await savedColour(page, 7), await savedColour(page, 8)],
+        [first.value, second.value]);
+  } finally {
+    await other.close();
+  }
+});
+
+test('without the browser\'s storage the game says so in one line and plays on', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  try {
+    const blocked = await context.newPage();
+    await blocked.evaluateOnNewDocument(() => {
+      IDBFactory.prototype.open = () => {
+        throw new DOMException('storage blocked', 'SecurityError');
+      };
+    });
+    await blocked.goto(server.url);
+    await waitFor('the options menu', 10, optionsMenu(blocked));
+    // The line stands on row 29; the menu itself is as always.
+    await waitFor('the line about the setup file', 5, () => ink(blocked, 0, 448, 640, 16));
+    assert.ok(await ink(blocked, 72, 144, 56, 16));
+    await blocked.keyboard.press('5');
+    await waitFor('level 1', 10, async () => (await pixelOf(blocked, 530, 300)) !== '#000000');
+  } finally {
+    await context.close();
+  }
 });

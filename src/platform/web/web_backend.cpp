@@ -39,14 +39,15 @@ Rect ClampToScreen(const Rect& r) {
 
 }  // namespace
 
-WebBackend::WebBackend(Printer& printer)
+WebBackend::WebBackend(Printer& printer, Storage& files)
     : start_(emscripten_get_now()),
       startTimeOfDay_(qvz_local_time_of_day()),
       rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight * 4), 0),
       palette_(DefaultPalette()),
       speaker_(kSampleRate),
       samples_(kAudioChunk),
-      printer_(printer) {}
+      printer_(printer),
+      files_(files) {}
 
 void WebBackend::OpenDisplay() {
   if (displayOpen_) return;

@@ -1,6 +1,7 @@
 // The machine in a web browser: the page's canvas shows the screen, the page's key events are the
-// keyboard, Web Audio plays the speaker, the printer is the one handed in (the print dialog,
-// browser_printer.h), and the setup file lives in the browser's database. The page side is web_page.js and library_qvz.js.
+// keyboard, Web Audio plays the speaker; the printer and the files are the ones handed in (in the
+// browser: the print dialog and the browser's database). The page side is web_page.js and
+// library_qvz.js.
 //
 // The game runs on the page's only thread. Its waits hand the thread back to the browser (the
 // build makes them resumable), so that key events, drawing and sound go on while it waits.
@@ -15,13 +16,13 @@
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
-#include "platform/web/web_storage.h"
+#include "platform/storage.h"
 
 namespace qvz {
 
 class WebBackend : public Backend {
  public:
-  explicit WebBackend(Printer& printer);
+  WebBackend(Printer& printer, Storage& files);
   WebBackend(const WebBackend&) = delete;
   WebBackend& operator=(const WebBackend&) = delete;
 
@@ -45,7 +46,7 @@ class WebBackend : public Backend {
 
   void Mark(std::string_view what) override;
 
-  Storage& Files() { return files_; }
+  Storage& Files() override { return files_; }
 
   // Tells the page that the program has ended, with its exit status.
   void Ended(int status);
@@ -69,7 +70,7 @@ class WebBackend : public Backend {
   double silentEnd_ = 0;
 
   Printer& printer_;
-  WebStorage files_;
+  Storage& files_;
 };
 
 }  // namespace qvz

@@ -49,5 +49,4 @@ void qvz_ended(int status);
 // qvz_files_end stores the folder in the database and gives the turn back (0 when stored).
 int qvz_files_begin();
 int qvz_files_end();
-
 }

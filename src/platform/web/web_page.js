@@ -328,11 +328,11 @@ var QvzPage = (function () {
       page.filesReached = !err;
       removeRunDependency('qvz-files');
     });
-    watchFiles();
   }
 
   // Stores the folder in the database, one store at a time; a request during a store makes
-  // another one follow it.
+  // another one follow it. The game's changes are stored as they are made (filesEnd); this is
+  // for the page going away and the program's end.
   let storing = false;
   let storeAgain = false;
   function storeFiles() {
@@ -343,34 +343,11 @@ var QvzPage = (function () {
     storing = true;
     FS.syncfs(false, function (err) {
       storing = false;
-      if (err) page.terminal('the setup file could not be stored in the browser\n');
-      else page.filesStored += 1;
       if (storeAgain) {
         storeAgain = false;
         storeFiles();
       }
     });
-  }
-
-  // The game writes its setup file with the ordinary file calls: a file of the folder closed
-  // after writing, or renamed into it, is stored at once.
-  function watchFiles() {
-    const inFolder = function (p) {
-      return typeof p === 'string' && p.indexOf('/qvz/') === 0;
-    };
-    const rename = FS.rename;
-    FS.rename = function (from, to) {
-      const result = rename.apply(FS, arguments);
-      if (inFolder(to)) storeFiles();
-      return result;
-    };
-    const close = FS.close;
-    FS.close = function (stream) {
-      const written = stream && (stream.flags & 3) !== 0 && inFolder(stream.path);
-      const result = close.apply(FS, arguments);
-      if (written) storeFiles();
-      return result;
-    };
   }
 
   page.filesBegin = function (done) {
@@ -398,6 +375,7 @@ var QvzPage = (function () {
       const release = unlock;
       unlock = null;
       if (release) release();
+      if (!err) page.filesStored += 1;
       done(err ? -1 : 0);
     });
   };

@@ -12,8 +12,14 @@ namespace qvz {
 
 namespace {
 
-constexpr const char* kNoDatabase =
-    "the browser keeps no files for this page (storage blocked or full)";
+// The browser's database could not be reached or did not take the change (storage blocked for
+// the page, or full).
+constexpr const char* kNoDatabase = "the browser does not keep files for this page";
+
+// The line the game shows for a change that was not made.
+std::string Problem(std::string_view name, const char* what) {
+  return "Could not save " + std::string(name) + ": " + what;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -33,7 +39,8 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path, bool& exists) {
 
 bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
 }
@@ -95,22 +102,21 @@ bool WebStorage::CreateIfMissing(std::string_view name, const std::vector<std::u
   Turn turn;
   const std::string path = PathOf(name);
   std::error_code ec;
-  if (std::filesystem::symlink_status(path, ec).type() !=
-      std::filesystem::file_type::not_found) {
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
     return true;
   }
   if (!turn.DatabaseReached()) {
-    problem = kNoDatabase;
+    problem = Problem(name, kNoDatabase);
     return false;
   }
   if (!WriteWhole(path, initial)) {
     Restore(path, false, {});
-    problem = "the file could not be written";
+    problem = Problem(name, "the file could not be written");
     return false;
   }
   if (!turn.Store()) {
     Restore(path, false, {});
-    problem = kNoDatabase;
+    problem = Problem(name, kNoDatabase);
     return false;
   }
   return true;
@@ -121,7 +127,7 @@ bool WebStorage::Update(std::string_view name, std::size_t limit,
                         std::string& problem) {
   Turn turn;
   if (!turn.DatabaseReached()) {
-    problem = kNoDatabase;
+    problem = Problem(name, kNoDatabase);
     return false;
   }
   const std::string path = PathOf(name);
@@ -129,25 +135,26 @@ bool WebStorage::Update(std::string_view name, std::size_t limit,
   const auto type = std::filesystem::symlink_status(path, ec).type();
   if (type != std::filesystem::file_type::not_found &&
       type != std::filesystem::file_type::regular) {
-    problem = "it is not a file";
+    problem = Problem(name, "it is not a plain file");
     return false;
   }
   bool existed = false;
   const std::vector<std::uint8_t> old = ReadWhole(path, existed);
-  std::vector<std::uint8_t> head(old.begin(),
-                                 old.begin() + static_cast<std::ptrdiff_t>(std::min(limit, old.size())));
+  std::vector<std::uint8_t> head(
+      old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(limit, old.size())));
   edit(head);
   if (head.size() > limit) head.resize(limit);
   std::vector<std::uint8_t> bytes = head;
-  if (old.size() > limit) bytes.insert(bytes.end(), old.begin() + static_cast<std::ptrdiff_t>(limit), old.end());
+  if (old.size() > limit)
+    bytes.insert(bytes.end(), old.begin() + static_cast<std::ptrdiff_t>(limit), old.end());
   if (!WriteWhole(path, bytes)) {
     Restore(path, existed, old);
-    problem = "the file could not be written";
+    problem = Problem(name, "the file could not be written");
     return false;
   }
   if (!turn.Store()) {
     Restore(path, existed, old);
-    problem = kNoDatabase;
+    problem = Problem(name, kNoDatabase);
     return false;
   }
   return true;
