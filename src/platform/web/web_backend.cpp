@@ -21,6 +21,7 @@ constexpr double kAudioAhead = 0.12;
 constexpr int kAudioChunk = 1024;
 // While sound is playing, a wait is cut into pieces of at most this length to render more.
 constexpr double kAudioWake = 0.04;
+constexpr double kPumpInterval = 0.005;
 constexpr int kMaxKeysPerPoll = 64;
 
 std::uint8_t Spread(std::uint8_t component) {
@@ -102,7 +103,11 @@ void WebBackend::WaitUntil(double until) {
 }
 
 void WebBackend::PollInput(std::vector<KeyPress>& out) {
-  PumpAudio();
+  // Busy game code asks for input at every statement; sound is rendered on at most this often.
+  if (const double now = Monotonic(); now - lastPump_ >= kPumpInterval) {
+    lastPump_ = now;
+    PumpAudio();
+  }
   std::int32_t keys[2 * kMaxKeysPerPoll];
   const int count = qvz_take_keys(keys, kMaxKeysPerPoll);
   for (int i = 0; i < count; ++i) {

@@ -65,6 +65,7 @@ class WebBackend : public Backend {
 
   Speaker speaker_;
   std::vector<float> samples_;
+  double lastPump_ = -1;
   // Tones queued while the page may not play sound (before the player's first key or click)
   // are only timed: when the last of them would end.
   double silentEnd_ = 0;
