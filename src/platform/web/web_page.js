@@ -156,25 +156,30 @@ var QvzPage = (function () {
 
   // --- Display ---------------------------------------------------------------------------------
 
-  // The largest whole scale, in device pixels, at which the screen and the line under it fit.
+  // The largest whole scale, in device pixels, at which the screen and what stands under it fit
+  // the window; a window too small even for scale 1 gets the screen shrunk to fit.
   function fit() {
     if (!canvas) return;
     const ratio = window.devicePixelRatio || 1;
     const bar = $('bar');
-    const below = bar ? bar.offsetHeight + 8 : 0;
-    const scale = Math.max(1, Math.floor(Math.min(
-        (window.innerWidth * ratio) / W, ((window.innerHeight - below) * ratio) / H)));
+    const play = $('play');
+    const below = $('stage').offsetHeight - play.offsetHeight + 8;
+    const beside = play.offsetWidth - canvas.offsetWidth;
+    const room = Math.min(((window.innerWidth - beside) * ratio) / W,
+        ((window.innerHeight - below) * ratio) / H);
+    const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.25);
     canvas.style.width = (W * scale) / ratio + 'px';
     canvas.style.height = (H * scale) / ratio + 'px';
     if (bar) {
-      bar.style.width = canvas.style.width;
+      bar.style.width = Math.max(play.offsetWidth, 200) + 'px';
       // The help stays on one line: smaller type where the screen is narrow.
-      const help = $('help');
-      help.style.fontSize = '';
-      let size = parseFloat(getComputedStyle(help).fontSize);
-      while (help.scrollWidth > help.clientWidth && size > 7) {
-        size -= 0.5;
-        help.style.fontSize = size + 'px';
+      for (const help of [$('help'), $('touch-help')]) {
+        help.style.fontSize = '';
+        let size = parseFloat(getComputedStyle(help).fontSize);
+        while (help.scrollWidth > help.clientWidth && size > 6) {
+          size -= 0.5;
+          help.style.fontSize = size + 'px';
+        }
       }
     }
   }
