@@ -32,6 +32,7 @@ async function keyOn(p, k, code, modifiers = 0) {
 }
 const key = (k, code, modifiers) => keyOn(page, k, code, modifiers);
 const ALT = 1;
+const CTRL = 2;
 
 async function type(p, text) {
   for (const c of text) await p.keyboard.press(c === '\n' ? 'Enter' : c);
@@ -273,7 +274,7 @@ test('two tabs saving one after the other keep each other\'s changes', async () 
   }
 });
 
-test('without the browser\'s storage the game says so in one line and plays on', async () => {
+test('without the browser\'s storage the game says so in one line and plays on, until Ctrl+Break', async () => {
   const context = await chromium.browser.createBrowserContext();
   try {
     const blocked = await context.newPage();
@@ -289,6 +290,9 @@ test('without the browser\'s storage the game says so in one line and plays on',
     assert.ok(await ink(blocked, 72, 144, 56, 16));
     await blocked.keyboard.press('5');
     await waitFor('level 1', 10, async () => (await pixelOf(blocked, 530, 300)) !== '#000000');
+    // Ctrl+Break, as a PC keyboard's Ctrl+Pause reaches the page.
+    await keyOn(blocked, 'Cancel', 'Pause', CTRL);
+    await waitFor('the end', 5, () => blocked.evaluate(() => window.qvz.status === 0));
   } finally {
     await context.close();
   }

@@ -316,6 +316,7 @@ var QvzPage = (function () {
   page.ended = function (status) {
     page.status = status;
     document.body.classList.add('ended');
+    fit();
     storeFiles();
   };
 
