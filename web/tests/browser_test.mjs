@@ -1,8 +1,9 @@
 // The browser build in headless Chromium, played as a person would: the options menu on the
 // canvas, the rules page printed through the print dialog, a colour changed in the colour menu
 // that is still there after a reload, a level played until a row of blocks is pushed, sound,
-// pause by F12 and by its second key, a screenshot from the button, and the end by the second
-// key of Ctrl+Break. Needs `make web` first (the site in build-web/site, or QVZ_SITE).
+// pause by F12 and by its second key, a screenshot from the button, the end by the second key
+// of Ctrl+Break; then two tabs saving in turn, and a browser that keeps no files. Needs
+// `make web` first (the site in build-web/site, or QVZ_SITE).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
