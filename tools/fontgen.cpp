@@ -259,7 +259,13 @@ std::array<Entry, 256> BuildTable(const std::string& psf_path, const std::string
       if (!from_unifont.contains(cp)) continue;
       const auto it = unifont.find(cp);
       if (it == unifont.end()) {
-        missing += " " + std::to_string(code) + " (" + CodePointName(cp) + ")";
+        // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict) in the
+        // inlined operator+ of a literal and a temporary string.
+        missing += ' ';
+        missing += std::to_string(code);
+        missing += " (";
+        missing += CodePointName(cp);
+        missing += ')';
         continue;
       }
       table[static_cast<std::size_t>(code)].bitmap = it->second;
