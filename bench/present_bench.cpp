@@ -19,10 +19,11 @@ namespace {
 
 // A back end with its window open at `scale`, or none when no display can be had.
 std::unique_ptr<SdlBackend> OpenWindow(benchmark::State& state, int scale) {
-  setenv("QVZ_SCALE", std::to_string(scale).c_str(), 1);
   static CupsPrinter printer("file:/dev/null");
   static MemoryStorage files;
-  auto backend = std::make_unique<SdlBackend>(printer, files);
+  SdlOptions options;
+  options.scale = scale;
+  auto backend = std::make_unique<SdlBackend>(printer, files, options);
   if (!backend->DisplayAvailable()) {
     state.SkipWithError("no display (run under Xvfb: bash bench/run.sh)");
     return nullptr;

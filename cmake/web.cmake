@@ -13,7 +13,7 @@ endif()
 # (zlib), PNG files (libpng) or the desktop's main.
 file(GLOB_RECURSE QVZ_WEB_SOURCES CONFIGURE_DEPENDS
   src/state/*.cpp src/rules/*.cpp src/screens/*.cpp src/program/*.cpp)
-list(FILTER QVZ_WEB_SOURCES EXCLUDE REGEX "/src/program/(main|session)\\.cpp$")
+list(FILTER QVZ_WEB_SOURCES EXCLUDE REGEX "/src/program/(main|session|settings)\\.cpp$")
 file(GLOB QVZ_WEB_MACHINE CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
 list(FILTER QVZ_WEB_MACHINE EXCLUDE REGEX "/src/platform/(png_file|screenshot)\\.cpp$")
 

@@ -55,8 +55,10 @@ double CleanSeconds(double seconds) {
 }  // namespace
 
 struct Speaker::State {
-  explicit State(int rate)
-      : sampleRate(rate), cutoff(std::min(kMaxCutoff, kCutoffFraction * rate)) {
+  State(int rate, double gain)
+      : sampleRate(rate),
+        cutoff(std::min(kMaxCutoff, kCutoffFraction * rate)),
+        level(kLevel * (gain > 0 ? std::min(gain, 1.0) : 0.0)) {
     ring.resize(kCapacity);
     int rampFrames = std::max(1, static_cast<int>(std::lround(kRampSeconds * rate)));
     rise.resize(rampFrames + 1);
@@ -74,6 +76,7 @@ struct Speaker::State {
 
   const int sampleRate;
   const double cutoff;
+  const double level;        // kLevel times the gain
   std::vector<double> rise;  // fade-in curve, 0 to 1
 
   // Shared between Queue and Render, under `mutex`.
@@ -136,7 +139,7 @@ void Speaker::State::Start(const Segment& seg, bool nextRunsOn) {
         u <= kTaperStart
             ? 1.0
             : 0.5 + 0.5 * std::cos(std::numbers::pi * (u - kTaperStart) / (1 - kTaperStart));
-    v.weights[h] = kLevel * 4 / (std::numbers::pi * n) * taper;
+    v.weights[h] = level * 4 / (std::numbers::pi * n) * taper;
     v.harmonics = h + 1;
   }
 }
@@ -206,8 +209,8 @@ void Speaker::State::Sound(float* out, std::int64_t frames) {
   v.soundLeft -= frames;
 }
 
-Speaker::Speaker(int sampleRate)
-    : sampleRate_(sampleRate), state_(std::make_unique<State>(sampleRate)) {}
+Speaker::Speaker(int sampleRate, double gain)
+    : sampleRate_(sampleRate), state_(std::make_unique<State>(sampleRate, gain)) {}
 
 Speaker::~Speaker() = default;
 

@@ -23,7 +23,8 @@ class Speaker {
   // Length of the fade at the start and the end of a sounding stretch.
   static constexpr double kRampSeconds = 0.003;
 
-  explicit Speaker(int sampleRate);
+  // `gain` scales the level (0 to 1: never louder than kLevel).
+  explicit Speaker(int sampleRate, double gain = 1);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;

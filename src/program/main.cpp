@@ -3,31 +3,72 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_storage.h"
 #include "platform/printer/cups_printer.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/session.h"
+#include "program/settings.h"
+
+namespace {
+
+qvz::SdlOptions WindowOptions(const qvz::Settings& s) {
+  qvz::SdlOptions options;
+  options.scale = s.scale;
+  options.fullscreen = s.fullscreen;
+  options.volume = s.volume;
+  options.tracePath = s.trace;
+  if (!s.screenshotDir.empty()) options.screenshotFolder = s.screenshotDir;
+  options.display = s.display;
+  options.waylandDisplay = s.waylandDisplay;
+  options.videoDriver = s.videoDriver;
+  return options;
+}
+
+qvz::RunOptions RunOptions(const qvz::Settings& s) {
+  qvz::RunOptions options;
+  options.recordPath = s.record;
+  options.replayPath = s.replay;
+  options.fast = s.replayFast;
+  return options;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  const qvz::CommandLine command = qvz::ReadCommandLine(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), qvz::SystemEnvironment());
+  switch (command.action) {
+    case qvz::CommandLine::Action::Help:
+      std::fputs(qvz::HelpText().c_str(), stdout);
+      return 0;
+    case qvz::CommandLine::Action::Version:
+      std::fputs(qvz::VersionText().c_str(), stdout);
+      return 0;
+    case qvz::CommandLine::Action::Refuse:
+      std::fprintf(stderr, "%s\n", command.problem.c_str());
+      return qvz::kUsageStatus;
+    case qvz::CommandLine::Action::Run:
+      break;
   }
+  const qvz::Settings& settings = command.settings;
+  // With --desktop the data and screenshot folders become the desktop's own (XDG) ones: they are
+  // resolved here, before the folders are handed on.
+
   qvz::CatchEndSignals();
   int status = 1;
   try {
-    // The rules page prints on the printing system's destination named by QVZ_PRINTER, or the
-    // default one.
-    qvz::CupsPrinter printer;
-    // The setup file lives in the current folder, as the game has always kept it.
-    qvz::PosixStorage files(".");
+    qvz::CupsPrinter printer(settings.printer);
+    qvz::PosixStorage files(settings.dataDir.empty() ? "." : settings.dataDir);
     files.report = [](const std::string& line) { std::fprintf(stderr, "qvz: %s\n", line.c_str()); };
-    qvz::SdlBackend backend(printer, files);
-    // QVZ_RECORD and QVZ_REPLAY make the run a recorded or a replayed one.
-    status = qvz::RunProgram(backend, tail, qvz::RunOptions::FromEnvironment(), std::cerr);
+    qvz::SdlBackend backend(printer, files, WindowOptions(settings));
+    status = qvz::RunProgram(backend, command.commandTail, RunOptions(settings), std::cerr);
+    // The game's own words for a missing display say nothing of the cause: this line does.
+    if (!backend.DisplayProblem().empty()) {
+      std::fprintf(stderr, "%s\n", backend.DisplayProblem().c_str());
+    }
   } catch (const std::exception& e) {
     // The host refused something the game cannot do without (a window that will not open).
     std::fprintf(stderr, "qvz: %s\n", e.what());

@@ -1,7 +1,6 @@
 #include "program/session.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -15,11 +14,6 @@
 namespace qvz {
 
 namespace {
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 // Runs the game to its end; `ending` says how it ended.
 int Play(Backend& backend, const std::string& commandTail, const RunHooks& hooks,
@@ -36,8 +30,9 @@ int Play(Backend& backend, const std::string& commandTail, const RunHooks& hooks
   return ending.status;
 }
 
-int Record(Backend& backend, const std::string& commandTail, const std::string& path,
+int Record(Backend& backend, const std::string& commandTail, const RunOptions& options,
            std::ostream& messages, const RunHooks& hooks) {
+  const std::string& path = options.recordPath;
   // Opened before the run, so that a path that cannot be written is said at once.
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -114,24 +109,15 @@ int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
 
 }  // namespace
 
-RunOptions RunOptions::FromEnvironment() {
-  RunOptions options;
-  options.recordPath = Environment("QVZ_RECORD");
-  options.replayPath = Environment("QVZ_REPLAY");
-  const std::string fast = Environment("QVZ_REPLAY_FAST");
-  options.fast = !fast.empty() && fast != "0";
-  return options;
-}
-
 int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
                std::ostream& messages, const RunHooks& hooks) {
   if (!options.recordPath.empty() && !options.replayPath.empty()) {
-    messages << "qvz: QVZ_RECORD and QVZ_REPLAY are both set; set one of them\n";
+    messages << "qvz: a run is either recorded or replayed, not both\n";
     return kReplayFailedStatus;
   }
   if (!options.replayPath.empty()) return Replay(backend, options, messages, hooks);
   if (!options.recordPath.empty()) {
-    return Record(backend, commandTail, options.recordPath, messages, hooks);
+    return Record(backend, commandTail, options, messages, hooks);
   }
   RunEnding ending;
   return Play(backend, commandTail, hooks, ending);

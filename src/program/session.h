@@ -1,6 +1,6 @@
-// How one run of the program is carried out: as it is, recorded into a file (QVZ_RECORD=FILE), or
-// replayed from one (QVZ_REPLAY=FILE) in the window at the recorded pace or, with
-// QVZ_REPLAY_FAST=1, without a window as fast as the machine allows.
+// How one run of the program is carried out: as it is, recorded into a file (--record FILE), or
+// replayed from one (--replay FILE) in the window at the recorded pace or, with --replay-fast,
+// without a window as fast as the machine allows.
 #pragma once
 
 #include <functional>
@@ -17,8 +17,6 @@ struct RunOptions {
   std::string recordPath;
   std::string replayPath;
   bool fast = false;
-
-  static RunOptions FromEnvironment();
 };
 
 // For tests: a look at the game before it starts and after it ended.

@@ -107,6 +107,20 @@ TEST(Speaker, ToneHasItsPitchLengthAndLevel) {
   }
 }
 
+// The volume setting's gain scales the whole wave and never raises it above the full level.
+TEST(Speaker, GainScalesTheLevel) {
+  const auto peak = [](double gain) {
+    Speaker speaker(kRate, gain);
+    speaker.Queue({{440, 0.25, 0}});
+    return Peak(RenderSeconds(speaker, 0.25), 0.05 * kRate, 0.2 * kRate);
+  };
+  const double full = peak(1);
+  EXPECT_NEAR(peak(0.25) / full, 0.25, 1e-3);
+  EXPECT_NEAR(peak(4), full, 1e-6);
+  EXPECT_EQ(peak(0), 0);
+  EXPECT_EQ(peak(std::nan("")), 0);
+}
+
 TEST(Speaker, PendingCountsDownAndQueuedTonesFollowOn) {
   Speaker speaker(kRate);
   speaker.Queue({{440, 0.25, 0.05}});

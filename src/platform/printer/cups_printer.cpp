@@ -105,11 +105,6 @@ bool SendJob(const char* queue, const std::string& text, std::string& error) {
 
 }  // namespace
 
-CupsPrinter::CupsPrinter() {
-  const char* chosen = std::getenv("QVZ_PRINTER");
-  if (chosen != nullptr) destination_ = chosen;
-}
-
 CupsPrinter::CupsPrinter(std::string destination) : destination_(std::move(destination)) {}
 
 bool CupsPrinter::IsFile() const {

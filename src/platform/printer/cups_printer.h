@@ -12,11 +12,9 @@ namespace qvz {
 
 class CupsPrinter : public Printer {
  public:
-  // The destination named by QVZ_PRINTER: see the other constructor.
-  CupsPrinter();
   // "NAME" or "NAME/INSTANCE" for a CUPS destination, "file:PATH" for a file the pages are
   // appended to, empty for the user's default destination (which honours LPDEST and PRINTER).
-  explicit CupsPrinter(std::string destination);
+  explicit CupsPrinter(std::string destination = "");
 
   std::uint8_t Status() override;
   // Sends the page as one job of UTF-8 plain text.

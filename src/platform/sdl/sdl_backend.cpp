@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace qvz {
 
@@ -20,19 +22,25 @@ double LocalTimeOfDay(std::chrono::system_clock::time_point when) {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
+// The volume as a gain of the speaker's level: loudness follows the square of it, so that the
+// steps of the setting sound about even.
+double VolumeGain(int volume) {
+  const double v = std::clamp(volume, 0, 100) / 100.0;
+  return v * v;
+}
+
 }  // namespace
 
-SdlBackend::SdlBackend(Printer& printer, Storage& files)
-    : start_(std::chrono::steady_clock::now()),
+SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
+    : options_(std::move(options)),
+      start_(std::chrono::steady_clock::now()),
       startTimeOfDay_(LocalTimeOfDay(std::chrono::system_clock::now())),
       attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
       palette_(DefaultPalette()),
-      speaker_(kSampleRate),
+      speaker_(kSampleRate, VolumeGain(options_.volume)),
       printer_(printer),
       files_(files) {
-  if (const char* path = std::getenv("QVZ_TRACE"); path != nullptr && *path != '\0') {
-    trace_ = std::fopen(path, "a");
-  }
+  if (!options_.tracePath.empty()) trace_ = std::fopen(options_.tracePath.c_str(), "a");
   if (trace_ != nullptr) {
     // Wall-clock time of Monotonic() == 0, so that start-up can be timed from outside.
     const double epoch =

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,16 +28,33 @@ struct SDL_Window;
 
 namespace qvz {
 
+// How the window, the sound and the timing trace are set up.
+struct SdlOptions {
+  int scale = 0;  // the window's pixels per game pixel; 0: the largest that fits the desktop
+  bool fullscreen = false;
+  int volume = 100;       // 0 to 100; 100 is the speaker's full level
+  std::string tracePath;  // empty: no timing trace
+  std::filesystem::path screenshotFolder = ".";
+  // The environment's DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER: which desktop to look for, and
+  // what to say when none answers.
+  std::string display;
+  std::string waylandDisplay;
+  std::string videoDriver;
+};
+
 class SdlBackend : public Backend {
  public:
   // The rules page goes to `printer`; the setup file lives in `files`.
-  SdlBackend(Printer& printer, Storage& files);
+  SdlBackend(Printer& printer, Storage& files, SdlOptions options = {});
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   bool DisplayAvailable() override;
   void OpenDisplay() override;
+  // Why no display could be had, with what to do about it (one line); empty while there was
+  // no need for one or it opened.
+  const std::string& DisplayProblem() const { return displayProblem_; }
 
   double Monotonic() override;
   double StartTimeOfDay() override { return startTimeOfDay_; }
@@ -72,7 +90,8 @@ class SdlBackend : public Backend {
   void Deliver(KeyPress press);
 
   void ToggleFullscreen();
-  // Print Screen: the game's screen as a PNG in the current folder. The game never sees the key.
+  // Print Screen: the game's screen as a PNG in the screenshot folder. The game never sees the
+  // key.
   void TakeScreenshot();
   Layout CurrentLayout(const SDL_Surface* surface) const;
   // Draws part of the picture into the window surface; answers the window rectangle drawn.
@@ -80,8 +99,8 @@ class SdlBackend : public Backend {
   void Repaint();
 
   void OpenAudio();
-  // With QVZ_TRACE=FILE, timing lines go to FILE, for measuring start-up, latency, pace and
-  // drawing cost (bench/trace_summary.py reads them); times are seconds of Monotonic():
+  // With a trace file (--trace FILE), timing lines go to FILE, for measuring start-up, latency,
+  // pace and drawing cost (bench/trace_summary.py reads them); times are seconds of Monotonic():
   //   start EPOCH                 the moment Monotonic() is 0, in seconds since 1970
   //   key TIME                    a key press taken from the desktop
   //   present TIME CPU-MS WxH     a present, its CPU cost and the size of the area shown
@@ -94,11 +113,13 @@ class SdlBackend : public Backend {
   static constexpr int kSampleRate = 48000;
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
+  SdlOptions options_;
   std::chrono::steady_clock::time_point start_;
   double startTimeOfDay_ = 0;
 
   bool videoTried_ = false;
   bool videoReady_ = false;
+  std::string displayProblem_;
   SDL_Window* window_ = nullptr;
 
   // The game's screen, as last handed to Present: what Print Screen saves.

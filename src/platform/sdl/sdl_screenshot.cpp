@@ -13,11 +13,14 @@ void SdlBackend::TakeScreenshot() {
   std::tm local{};
   localtime_r(&now, &local);
   std::string error;
-  const std::filesystem::path path = SaveScreenshot(*screen_, ".", local, error);
+  const std::filesystem::path& folder = options_.screenshotFolder;
+  const std::filesystem::path path = SaveScreenshot(*screen_, folder, local, error);
   if (path.empty()) {
     std::fprintf(stderr, "qvz: the screenshot was not saved: %s\n", error.c_str());
   } else {
-    std::printf("qvz: screenshot %s\n", path.filename().c_str());
+    // In the current folder the name says where it is; elsewhere the whole path does.
+    const std::filesystem::path shown = folder == "." ? path.filename() : path;
+    std::printf("qvz: screenshot %s\n", shown.c_str());
     std::fflush(stdout);
   }
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -24,19 +24,10 @@ Uint8 Spread(std::uint8_t component) {
   return static_cast<Uint8>((c << 2) | (c >> 4));
 }
 
-int ScaleFromEnvironment() {
-  const char* text = std::getenv("QVZ_SCALE");
-  if (text == nullptr || *text == '\0') return 0;
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (*end != '\0' || n < 1) return 0;
-  return static_cast<int>(std::min<long>(n, kMaxScale));
-}
-
-// The largest whole factor at which the window still fits the desktop.
-int ScaleForDesktop() {
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+// The largest whole factor at which the window still fits the desktop (at least 1), and the
+// desktop's usable size; 0 when SDL cannot say.
+int ScaleForDesktop(SDL_Rect& usable) {
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
   const int scale =
       std::min(usable.w / kScreenWidth, (usable.h - kDecorationAllowance) / kScreenHeight);
   return std::clamp(scale, 1, kMaxScale);
@@ -44,12 +35,32 @@ int ScaleForDesktop() {
 
 // SDL falls back to drivers that draw nowhere when no desktop can be reached; those count as
 // no display, unless asked for by name through SDL_VIDEODRIVER.
-bool ShowsOnScreen(const char* driver) {
+bool ShowsOnScreen(const char* driver, const std::string& wanted) {
   if (driver == nullptr) return false;
   const std::string_view name(driver);
   if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted != nullptr && name == wanted;
+  return name == wanted;
+}
+
+// Why no desktop answered, and what to do about it.
+std::string WhyNoDisplay(const SdlOptions& options) {
+  if (!options.videoDriver.empty()) {
+    return "qvz: no display: SDL_VIDEODRIVER=" + options.videoDriver +
+           " found no screen to draw on (" + SDL_GetError() +
+           "); unset SDL_VIDEODRIVER or name another driver";
+  }
+  if (options.display.empty() && options.waylandDisplay.empty()) {
+    return "qvz: no display: DISPLAY is not set; start qvz from a desktop session, or set DISPLAY "
+           "to a running X server (for example DISPLAY=:0)";
+  }
+  std::string which;
+  if (!options.waylandDisplay.empty()) which = "WAYLAND_DISPLAY=" + options.waylandDisplay;
+  if (!options.display.empty()) {
+    which += (which.empty() ? "" : " nor ") + std::string("DISPLAY=") + options.display;
+  }
+  return "qvz: no display: cannot connect to " + which +
+         "; check that the desktop is running and that this user may use it (for X: XAUTHORITY, "
+         "xhost)";
 }
 
 double ThreadCpuSeconds() {
@@ -109,19 +120,38 @@ bool SdlBackend::DisplayAvailable() {
     // The window surface is shown as it is; letting SDL route it through a GL texture would
     // bring in the whole GL stack for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A Wayland desktop names itself in WAYLAND_DISPLAY; without it, SDL's attempt at Wayland
+    // can only fail, and its library then prints a warning about XDG_RUNTIME_DIR.
+    if (options_.videoDriver.empty() && options_.waylandDisplay.empty()) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    }
     videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
-                  ShowsOnScreen(SDL_GetCurrentVideoDriver());
+                  ShowsOnScreen(SDL_GetCurrentVideoDriver(), options_.videoDriver);
+    if (!videoReady_) displayProblem_ = WhyNoDisplay(options_);
   }
   return videoReady_;
 }
 
 void SdlBackend::OpenDisplay() {
   if (window_ != nullptr || !DisplayAvailable()) return;
-  int scale = ScaleFromEnvironment();
-  if (scale == 0) scale = ScaleForDesktop();
+  SDL_Rect usable{};
+  const int fits = ScaleForDesktop(usable);
+  int scale = options_.scale;
+  if (scale == 0) {
+    scale = std::max(fits, 1);
+  } else if (fits != 0 && scale > fits) {
+    std::fprintf(stderr,
+                 "qvz: scale %d (a %dx%d window) does not fit the desktop (%dx%d); using "
+                 "scale %d\n",
+                 scale, kScreenWidth * scale, kScreenHeight * scale, usable.w, usable.h, fits);
+    scale = fits;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("qvz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (window_ == nullptr) throw std::runtime_error(std::string("qvz: ") + SDL_GetError());
+                             kScreenWidth * scale, kScreenHeight * scale, flags);
+  if (window_ == nullptr)
+    throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   // Events the game has no use for would only wake its waits.
   for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,

@@ -1,0 +1,91 @@
+// The program's settings: one table whose rows each give a setting's name, its command-line
+// option, its environment variable, its default, the values it allows and a line of help. The
+// command line and the environment are read once at start into one Settings value, which main
+// hands on to the back end, the printer and the session; `qvz --help`, the README's table and
+// the man page qvz.6 are all written from the same table (tools/settingsdoc.cpp).
+//
+// An option wins over its environment variable; an empty variable counts as unset.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvz {
+
+// The exit status of a command line or an environment that is refused.
+inline constexpr int kUsageStatus = 2;
+
+inline constexpr int kMaxWindowScale = 16;
+inline constexpr int kDefaultVolume = 50;
+
+struct Settings {
+  int scale = 0;  // 1..kMaxWindowScale; 0: the largest that fits the desktop
+  bool fullscreen = false;
+  std::string printer;  // empty: the default destination
+  std::string record;
+  std::string replay;
+  bool replayFast = false;
+  std::string trace;
+  int volume = kDefaultVolume;  // 0..100
+  std::string dataDir;          // empty: the current folder
+  std::string screenshotDir;    // empty: the current folder
+  bool desktop = false;
+
+  // Not settings, but what the environment says about the desktop, so that the back end can tell
+  // why no window could be opened: DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER.
+  std::string display;
+  std::string waylandDisplay;
+  std::string videoDriver;
+};
+
+// One row of the table.
+struct Setting {
+  std::string_view name;      // "scale"
+  std::string_view option;    // "--scale"
+  std::string_view variable;  // "QVZ_SCALE"
+  // The value's placeholder in the help ("N"); empty for a switch, which the bare option turns
+  // on (`--fullscreen`) and which takes 0 or 1 after '=' or in its variable.
+  std::string_view placeholder;
+  std::string_view fallback;  // the default, in words
+  std::string_view allowed;   // the values allowed, in words: "<name> must be <allowed>"
+  std::string_view help;      // what it does, one line
+  // Stores the value into `settings`; false when it is not allowed.
+  bool (*store)(Settings& settings, std::string_view value);
+
+  bool IsSwitch() const { return placeholder.empty(); }
+};
+
+std::span<const Setting> SettingsTable();
+
+// Looks up an environment variable; nullopt when it is not set.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+// The process's own environment.
+Environment SystemEnvironment();
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action { Run, Help, Version, Refuse };
+  Action action = Action::Run;
+  Settings settings;
+  // The arguments that are no options, joined by blanks: the game reports them itself.
+  std::string commandTail;
+  // With Refuse: the one line that says why, without its newline.
+  std::string problem;
+};
+
+// Reads the arguments (without the program's name) and the environment. --help and --version
+// win over everything else; an unknown option, a missing value or a value that is not allowed
+// is refused, as are settings that exclude each other.
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Environment& env);
+
+std::string VersionText();
+std::string HelpText();
+// The README's section of options and variables, and the man page, both from the table.
+std::string ReadmeSettingsSection();
+std::string ManPage();
+
+}  // namespace qvz
