@@ -1,24 +1,45 @@
 # qvz: the two everyday commands are `make run` and `make check`.
+#   make run      the program alone (no tests, no benchmarks), then starts it; ARGS="--scale 2"
+#   make check    the program and the tests with warnings as errors, then every test (the
+#                 browser build's too)
+#   make bench    the benchmarks and whole-program measurements (docs/performance.md)
+#   make docs     the README's table of settings and the man page, from the settings table
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ARGS ?=
 
-.PHONY: run check build deps bench clean format sanitize sanitize-build install fuzz fuzz-build \
-        fuzz-short soak web web-deps serve-web web-check web-bench
+.PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
+        sanitize-build install fuzz fuzz-build fuzz-short soak web web-deps serve-web web-check \
+        web-bench
 
+# Every package of the project; deps-run only what building and running the program needs.
 deps:
 	@bash scripts/install-deps.sh
+
+deps-run:
+	@bash scripts/install-deps.sh run
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/CMakeCache.txt
+run: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target qvz
+	./$(BUILD)/qvz $(ARGS)
+
+# Whatever the build folder was configured with before, the checks build the tests and stop at
+# any compiler warning.
+check-build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON -DQVZ_WERROR=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/qvz
+build: check-build
 
-check: build sanitize fuzz-short web-check
+# The tests of the build folder (unit, recorded games, end-to-end, the generated docs).
+tests:
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+check: check-build sanitize fuzz-short web-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -27,7 +48,8 @@ sanitize: sanitize-build
 	$(SANITIZER_ENV) ./$(BUILD)-sanitize/qvz_tests --gtest_brief=1
 
 sanitize-build: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQVZ_SANITIZE=ON > /dev/null
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQVZ_SANITIZE=ON -DQVZ_TESTS=ON \
+	  -DQVZ_WERROR=ON > /dev/null
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target qvz_tests
 
 # The fuzz targets of fuzz/ (libFuzzer, built with clang): `make fuzz` runs each for
@@ -36,7 +58,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQVZ_FUZZ=ON > /dev/null
+	  -DQVZ_FUZZ=ON -DQVZ_WERROR=ON > /dev/null
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: fuzz-build
@@ -52,7 +74,9 @@ soak: sanitize-build
 	QVZ_SOAK_HOURS=$(SOAK_HOURS) QVZ_SOAK_SEED=$${QVZ_SOAK_SEED:-$$(date +%s)} $(SANITIZER_ENV) \
 	  ./$(BUILD)-sanitize/qvz_tests --gtest_filter='SoakTest.*'
 
-bench: build
+bench: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target qvz qvz_bench
 	bash bench/run.sh $(BUILD)
 
 # The browser build (docs/web.md): emscripten compiles the game into a static site in
@@ -80,8 +104,13 @@ web-check: web
 web-bench: web
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
 
+docs: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target settingsdoc
+	./$(BUILD)/settingsdoc --write README.md data/qvz.6
+
 PREFIX ?= /usr/local
-install: build
+install: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target qvz icon
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 format:

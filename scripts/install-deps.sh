@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing qvz need.
+# Installs the Debian packages that building, running and testing qvz need; with `run`, only
+# those that building and running the program need (make run).
 # Only packages that are missing are fetched; runs as root or through sudo.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libcups2-dev libpng-dev zlib1g-dev
+  libsdl2-dev libcups2-dev libpng-dev zlib1g-dev
   console-setup-linux unifont
-  xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
-  cups cups-bsd python3 sox clang clang-format libclang-rt-14-dev
 )
+if [ "${1:-}" != run ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
+    cups cups-bsd python3 sox clang clang-format libclang-rt-14-dev
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -106,9 +106,11 @@ e2e_start_x() {
 }
 
 # Starts the game in its own empty directory, waits for its window and gives it the focus.
-# Extra arguments go to the game's command line. The scale is 1 unless E2E_SCALE says otherwise.
+# Extra arguments go to the game's command line. The scale is 1 unless E2E_SCALE says otherwise,
+# the sound goes nowhere unless E2E_AUDIODRIVER names another SDL driver.
 e2e_start_game() {
-  (cd "$E2E_WORKDIR" && exec env QVZ_SCALE="${E2E_SCALE:-1}" SDL_AUDIODRIVER=dummy "$QVZ" "$@") \
+  (cd "$E2E_WORKDIR" &&
+    exec env QVZ_SCALE="${E2E_SCALE:-1}" SDL_AUDIODRIVER="${E2E_AUDIODRIVER:-dummy}" "$QVZ" "$@") \
     </dev/null >"$E2E_LOG" 2>&1 &
   E2E_GAME_PID=$!
   E2E_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^qvz$' | head -n 1) ||

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real program's command line and environment: each case gives the exit status and the first
+# line of output (standard output and error together) that it must bring. No display is needed:
+# everything refused is refused before the game looks for one, and the one case that runs the
+# game replays a recording without a window.
+source "$(dirname "$0")/lib.sh" "$1"
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+version=$(sed -n 's/^project(qvz VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+recording=$root/tests/replays/menus.qvzrec
+see="; see qvz --help"
+failures=0
+
+# check STATUS 'FIRST LINE' [VARIABLE=VALUE ...] -- [ARGUMENT ...]
+check() {
+  local want_status=$1 want_line=$2
+  shift 2
+  local variables=()
+  while [ "$1" != -- ]; do
+    variables+=("$1")
+    shift
+  done
+  shift
+  local out status=0
+  out=$(cd "$E2E_WORKDIR" && env -u DISPLAY -u WAYLAND_DISPLAY "${variables[@]}" \
+    timeout 60 "$QVZ" "$@" 2>&1) || status=$?
+  local first=${out%%$'\n'*}
+  if [ "$status" != "$want_status" ] || [ "$first" != "$want_line" ]; then
+    e2e_log "FAIL: ${variables[*]} qvz $*"
+    e2e_log "  expected status $want_status, first line: $want_line"
+    e2e_log "  got      status $status, first line: $first"
+    failures=$((failures + 1))
+  fi
+}
+
+check 0 "Usage: qvz [OPTION]..." -- --help
+check 0 "qvz $version" -- --version
+check 0 "Usage: qvz [OPTION]..." QVZ_SCALE=0 -- --scale 0 --nonsense --help
+check 2 "qvz: unknown option --nonsense$see" -- --nonsense
+check 2 "qvz: --help takes no value$see" -- --help=1
+check 2 "qvz: --scale needs a value: scale must be 1 to 16, or auto$see" -- --scale
+check 2 "qvz: --record needs a value: record must be a file name$see" -- --record --volume 5
+check 2 "qvz: --scale 0: scale must be 1 to 16, or auto$see" -- --scale 0
+check 2 "qvz: --scale abc: scale must be 1 to 16, or auto$see" -- --scale abc
+check 2 "qvz: --scale=17: scale must be 1 to 16, or auto$see" -- --scale=17
+check 2 "qvz: --volume 101: volume must be 0 (silent) to 100$see" -- --volume 101
+check 2 "qvz: --fullscreen=2: fullscreen must be 0 or 1$see" -- --fullscreen=2
+check 2 "qvz: --replay-fast=yes: replay-fast must be 0 or 1$see" -- --replay-fast=yes
+check 2 "qvz: --printer file:: printer must be a printer NAME or NAME/INSTANCE, or file:PATH$see" \
+  -- --printer file:
+check 2 "qvz: --data-dir \"\": data-dir must be a folder$see" -- --data-dir ""
+check 2 "qvz: QVZ_SCALE=0: scale must be 1 to 16, or auto$see" QVZ_SCALE=0 --
+check 2 "qvz: QVZ_SCALE=abc: scale must be 1 to 16, or auto$see" QVZ_SCALE=abc --
+check 2 "qvz: QVZ_VOLUME=loud: volume must be 0 (silent) to 100$see" QVZ_VOLUME=loud --
+check 2 "qvz: QVZ_FULLSCREEN=yes: fullscreen must be 0 or 1$see" QVZ_FULLSCREEN=yes --
+check 2 "qvz: record and replay exclude each other: give one of --record (QVZ_RECORD) and \
+--replay (QVZ_REPLAY)$see" QVZ_REPLAY=x.qvzrec -- --record y.qvzrec
+# Options win over variables: a good variable does not save a bad option, and a bad variable
+# does not matter beside a good option.
+check 2 "qvz: --scale 0: scale must be 1 to 16, or auto$see" QVZ_SCALE=2 -- --scale 0
+check 0 "qvz: the replay of $recording ended as recorded (score 0)" \
+  QVZ_SCALE=abc QVZ_VOLUME=loud QVZ_REPLAY_FAST=maybe QVZ_REPLAY=/nonexistent -- \
+  --scale 2 --volume 50 --replay-fast --replay "$recording"
+
+[ "$failures" -eq 0 ] || e2e_fail "$failures command lines did not answer as expected"
+[ -z "$(ls -A "$E2E_WORKDIR")" ] || e2e_fail "the refused runs left files: $(ls -A "$E2E_WORKDIR")"
+e2e_log "PASS"
