@@ -17,7 +17,11 @@ std::string ScreenshotName(const std::tm& when, int number) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
   std::string name = std::string("qvz-") + stamp;
-  if (number > 1) name += "-" + std::to_string(number);
+  if (number > 1) {
+    // Two appends: "-" + a temporary string makes GCC 12 at -O3 warn of a false overlap.
+    name += '-';
+    name += std::to_string(number);
+  }
   return name + ".png";
 }
 
