@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #ifndef QVZ_VERSION
 #define QVZ_VERSION "unknown"
@@ -35,6 +37,16 @@ bool StorePath(std::string_view text, std::string& into) {
   return true;
 }
 
+// A folder that is there: a game that could not keep its files would only say so later.
+bool StoreFolder(std::string_view text, std::string& into) {
+  std::error_code error;
+  if (text.empty() || !std::filesystem::is_directory(std::filesystem::path(text), error)) {
+    return false;
+  }
+  into = text;
+  return true;
+}
+
 bool StoreScale(Settings& s, std::string_view text) {
   if (text == "auto") {
     s.scale = 0;
@@ -63,12 +75,12 @@ constexpr Setting kTable[] = {
      "print the rules page on the printing system's destination NAME, or append it to the file "
      "PATH",
      &StorePrinter},
-    {"data-dir", "--data-dir", "QVZ_DATA_DIR", "DIR", "the current folder", "a folder",
+    {"data-dir", "--data-dir", "QVZ_DATA_DIR", "DIR", "the current folder", "an existing folder",
      "keep the setup file QVZSETUP.DAT (pictures, colours, high scores) in DIR",
-     [](Settings& s, std::string_view v) { return StorePath(v, s.dataDir); }},
+     [](Settings& s, std::string_view v) { return StoreFolder(v, s.dataDir); }},
     {"screenshot-dir", "--screenshot-dir", "QVZ_SCREENSHOT_DIR", "DIR", "the current folder",
-     "a folder", "save screenshots (Print Screen) in DIR",
-     [](Settings& s, std::string_view v) { return StorePath(v, s.screenshotDir); }},
+     "an existing folder", "save screenshots (Print Screen) in DIR",
+     [](Settings& s, std::string_view v) { return StoreFolder(v, s.screenshotDir); }},
     {"desktop", "--desktop", "QVZ_DESKTOP", "", "0", "0 or 1",
      "keep the setup file and screenshots in the desktop's own folders, as the menu entry does",
      [](Settings& s, std::string_view v) { return StoreSwitch(v, s.desktop); }},

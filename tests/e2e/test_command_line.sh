@@ -48,7 +48,9 @@ check 2 "qvz: --fullscreen=2: fullscreen must be 0 or 1$see" -- --fullscreen=2
 check 2 "qvz: --replay-fast=yes: replay-fast must be 0 or 1$see" -- --replay-fast=yes
 check 2 "qvz: --printer file:: printer must be a printer NAME or NAME/INSTANCE, or file:PATH$see" \
   -- --printer file:
-check 2 "qvz: --data-dir \"\": data-dir must be a folder$see" -- --data-dir ""
+check 2 "qvz: --data-dir \"\": data-dir must be an existing folder$see" -- --data-dir ""
+check 2 "qvz: --data-dir /nonexistent/qvz: data-dir must be an existing folder$see" \
+  -- --data-dir /nonexistent/qvz
 check 2 "qvz: QVZ_SCALE=0: scale must be 1 to 16, or auto$see" QVZ_SCALE=0 --
 check 2 "qvz: QVZ_SCALE=abc: scale must be 1 to 16, or auto$see" QVZ_SCALE=abc --
 check 2 "qvz: QVZ_VOLUME=loud: volume must be 0 (silent) to 100$see" QVZ_VOLUME=loud --

@@ -40,12 +40,12 @@ TEST(Settings, DefaultsWithNothingGiven) {
 TEST(Settings, EveryRowFromItsOptionAndFromItsVariable) {
   const std::vector<std::string> options = {
       "--scale",   "3",          "--fullscreen", "--volume", "7",
-      "--printer", "file:p.txt", "--data-dir",   "d",        "--screenshot-dir",
-      "s",         "--desktop",  "--replay",     "r.rec",    "--replay-fast",
+      "--printer", "file:p.txt", "--data-dir",   "/",        "--screenshot-dir",
+      ".",         "--desktop",  "--replay",     "r.rec",    "--replay-fast",
       "--trace",   "t"};
   const Variables variables = {{"QVZ_SCALE", "3"},       {"QVZ_FULLSCREEN", "1"},
                                {"QVZ_VOLUME", "7"},      {"QVZ_PRINTER", "file:p.txt"},
-                               {"QVZ_DATA_DIR", "d"},    {"QVZ_SCREENSHOT_DIR", "s"},
+                               {"QVZ_DATA_DIR", "/"},    {"QVZ_SCREENSHOT_DIR", "."},
                                {"QVZ_DESKTOP", "1"},     {"QVZ_REPLAY", "r.rec"},
                                {"QVZ_REPLAY_FAST", "1"}, {"QVZ_TRACE", "t"}};
   for (const CommandLine& c : {Read(options), Read({}, variables)}) {
@@ -55,8 +55,8 @@ TEST(Settings, EveryRowFromItsOptionAndFromItsVariable) {
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.volume, 7);
     EXPECT_EQ(s.printer, "file:p.txt");
-    EXPECT_EQ(s.dataDir, "d");
-    EXPECT_EQ(s.screenshotDir, "s");
+    EXPECT_EQ(s.dataDir, "/");
+    EXPECT_EQ(s.screenshotDir, ".");
     EXPECT_TRUE(s.desktop);
     EXPECT_EQ(s.replay, "r.rec");
     EXPECT_TRUE(s.replayFast);
@@ -123,7 +123,13 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
       {{"--printer", "file:"},
        {},
        "qvz: --printer file:: printer must be a printer NAME or NAME/INSTANCE, or file:PATH" + see},
-      {{"--data-dir", ""}, {}, "qvz: --data-dir \"\": data-dir must be a folder" + see},
+      {{"--data-dir", ""}, {}, "qvz: --data-dir \"\": data-dir must be an existing folder" + see},
+      {{"--screenshot-dir", "/nonexistent/qvz"},
+       {},
+       "qvz: --screenshot-dir /nonexistent/qvz: screenshot-dir must be an existing folder" + see},
+      {{},
+       {{"QVZ_DATA_DIR", "/dev/null"}},
+       "qvz: QVZ_DATA_DIR=/dev/null: data-dir must be an existing folder" + see},
       {{"--help=1"}, {}, "qvz: --help takes no value" + see},
       {{}, {{"QVZ_SCALE", "0"}}, "qvz: QVZ_SCALE=0: scale must be 1 to 16, or auto" + see},
       {{}, {{"QVZ_SCALE", "abc"}}, "qvz: QVZ_SCALE=abc: scale must be 1 to 16, or auto" + see},
