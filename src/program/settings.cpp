@@ -178,7 +178,7 @@ std::string VariableSynopsis(const Setting& row) {
          (row.IsSwitch() ? std::string("1") : std::string(row.placeholder));
 }
 
-// Roff: a backslash is doubled, every hyphen is a minus sign (what one types), and a line that
+// Roff: a backslash is written \e, every hyphen is a minus sign (what one types), and a line that
 // starts with a dot or an apostrophe is protected.
 std::string Roff(std::string_view text) {
   std::string out;

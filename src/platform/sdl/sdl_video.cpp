@@ -56,7 +56,7 @@ std::string WhyNoDisplay(const SdlOptions& options) {
   std::string which;
   if (!options.waylandDisplay.empty()) which = "WAYLAND_DISPLAY=" + options.waylandDisplay;
   if (!options.display.empty()) {
-    which += (which.empty() ? "" : " nor ") + std::string("DISPLAY=") + options.display;
+    which += (which.empty() ? "" : " or ") + std::string("DISPLAY=") + options.display;
   }
   return "qvz: no display: cannot connect to " + which +
          "; check that the desktop is running and that this user may use it (for X: XAUTHORITY, "
@@ -120,8 +120,9 @@ bool SdlBackend::DisplayAvailable() {
     // The window surface is shown as it is; letting SDL route it through a GL texture would
     // bring in the whole GL stack for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // A Wayland desktop names itself in WAYLAND_DISPLAY; without it, SDL's attempt at Wayland
-    // can only fail, and its library then prints a warning about XDG_RUNTIME_DIR.
+    // A Wayland desktop names itself in WAYLAND_DISPLAY to the programs it starts; without it,
+    // SDL's attempt at Wayland all but surely fails, and its library then prints a warning
+    // about XDG_RUNTIME_DIR on the terminal.
     if (options_.videoDriver.empty() && options_.waylandDisplay.empty()) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
