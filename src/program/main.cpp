@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
       break;
   }
   const qvz::Settings& settings = command.settings;
-  // With --desktop the data and screenshot folders become the desktop's own (XDG) ones: they are
-  // resolved here, before the folders are handed on.
+  // The place where --desktop (settings.desktop) is to turn the data and screenshot folders into
+  // the desktop's own (XDG) ones, before they are handed on; the environment is at hand through
+  // qvz::SystemEnvironment(). Until that is built, the option changes nothing.
 
   qvz::CatchEndSignals();
   int status = 1;
