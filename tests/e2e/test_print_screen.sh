@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Print Screen in the real window, on the rules page (a still screen that any key the game sees
-# would leave): two presses save qvz-YYYYMMDD-HHMMSS.png and a second file under the next free
-# name in the game's folder, each pixel for pixel what the window shows, and the rules page stays.
+# Print Screen and Ctrl+F5 in the real window, on the rules page (a still screen that any key the
+# game sees would leave): the two presses save qvz-YYYYMMDD-HHMMSS.png and a second file under the
+# next free name in the game's folder, each pixel for pixel what the window shows, each named by
+# its whole path in one line of the game's output, and the rules page stays.
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh" "$1"
 
@@ -19,7 +20,7 @@ sleep 1
 e2e_key 1
 sleep 1
 e2e_shot "$E2E_TMP/rules.png"
-e2e_key Print Print
+e2e_key Print ctrl+F5
 shots() { find "$E2E_WORKDIR" -maxdepth 1 -name 'qvz-*.png' | sort; }
 e2e_retry 5 test "$(shots | wc -l)" -ge 2 || e2e_fail "no two screenshots in the game's folder"
 mapfile -t files < <(shots)
@@ -30,6 +31,9 @@ for f in "${files[@]}"; do
   [ "$(identify -format '%wx%h' "$f")" = 640x480 ] || e2e_fail "${f##*/} is not 640 x 480"
   same_picture "$f" "$E2E_TMP/rules.png" || e2e_fail "${f##*/} is not the window's picture"
 done
+# One line of output per screenshot, with its whole path.
+mapfile -t said < <(sed -n 's/^qvz: screenshot //p' "$E2E_LOG" | sort)
+[ "${said[*]}" = "${files[*]}" ] || e2e_fail "the output names '${said[*]}', not '${files[*]}'"
 # Two presses in the same second: the second one takes the name with -2.
 stamps=$(printf '%s\n' "${files[@]##*/}" | cut -c1-19 | sort -u)
 if [ "$(echo "$stamps" | wc -l)" -eq 1 ]; then

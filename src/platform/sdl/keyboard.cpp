@@ -132,6 +132,12 @@ KeyTranslation TranslateKey(const SDL_Keysym& key) {
   return {};
 }
 
+bool IsScreenshotKey(const SDL_Keysym& key) {
+  if (key.scancode == SDL_SCANCODE_PRINTSCREEN) return true;
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0 && (key.mod & KMOD_ALT) == 0;
+  return ctrl && key.scancode == SDL_SCANCODE_F5;
+}
+
 void TextToCp437(std::string_view utf8, std::vector<std::uint8_t>& out) {
   size_t i = 0;
   while (i < utf8.size()) {

@@ -21,6 +21,10 @@ struct KeyTranslation {
 // instead, through TextToCp437.
 KeyTranslation TranslateKey(const SDL_Keysym& key);
 
+// Print Screen, and Ctrl+F5 for desktops that keep Print Screen to themselves: the keys that save
+// a screenshot, which the game never sees.
+bool IsScreenshotKey(const SDL_Keysym& key);
+
 // Appends the code page 437 characters of UTF-8 text; characters code page 437 lacks are left out.
 void TextToCp437(std::string_view utf8, std::vector<std::uint8_t>& out);
 

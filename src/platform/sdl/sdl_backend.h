@@ -1,7 +1,8 @@
 // The machine on a Linux desktop: an SDL2 window shows the screen, the keyboard comes from its
 // key events, the speaker plays through an SDL audio callback. One file per concern:
 // sdl_video.cpp (window and presents), sdl_input.cpp (time, waits and key events), sdl_audio.cpp,
-// sdl_screenshot.cpp (Print Screen), sdl_trace.cpp (the timing trace), sdl_backend.cpp (the rest).
+// sdl_screenshot.cpp (Print Screen, Ctrl+F5), sdl_trace.cpp (the timing trace), sdl_backend.cpp
+// (the rest).
 #pragma once
 
 #include <array>
@@ -90,8 +91,8 @@ class SdlBackend : public Backend {
   void Deliver(KeyPress press);
 
   void ToggleFullscreen();
-  // Print Screen: the game's screen as a PNG in the screenshot folder. The game never sees the
-  // key.
+  // Print Screen or Ctrl+F5: the game's screen as a PNG in the screenshot folder, its path on
+  // standard output. The game never sees the key.
   void TakeScreenshot();
   Layout CurrentLayout(const SDL_Surface* surface) const;
   // Draws part of the picture into the window surface; answers the window rectangle drawn.
@@ -122,7 +123,7 @@ class SdlBackend : public Backend {
   std::string displayProblem_;
   SDL_Window* window_ = nullptr;
 
-  // The game's screen, as last handed to Present: what Print Screen saves.
+  // The game's screen, as last handed to Present: what a screenshot saves.
   const Screen* screen_ = nullptr;
   // The last picture shown, kept for repainting after an expose or a resize.
   std::vector<std::uint8_t> attributes_;

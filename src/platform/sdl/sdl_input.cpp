@@ -90,7 +90,7 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& key) {
     if (key.repeat == 0) ToggleFullscreen();
     return;
   }
-  if (sym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+  if (IsScreenshotKey(sym)) {
     if (key.repeat == 0) TakeScreenshot();
     return;
   }

@@ -13,16 +13,18 @@ void SdlBackend::TakeScreenshot() {
   std::tm local{};
   localtime_r(&now, &local);
   std::string error;
-  const std::filesystem::path& folder = options_.screenshotFolder;
-  const std::filesystem::path path = SaveScreenshot(*screen_, folder, local, error);
+  const std::filesystem::path path =
+      SaveScreenshot(*screen_, options_.screenshotFolder, local, error);
   if (path.empty()) {
     std::fprintf(stderr, "qvz: the screenshot was not saved: %s\n", error.c_str());
-  } else {
-    // In the current folder the name says where it is; elsewhere the whole path does.
-    const std::filesystem::path shown = folder == "." ? path.filename() : path;
-    std::printf("qvz: screenshot %s\n", shown.c_str());
-    std::fflush(stdout);
+    return;
   }
+  // The whole path, so that a player who started the game from a menu can find the picture.
+  std::error_code ec;
+  std::filesystem::path shown = std::filesystem::absolute(path, ec).lexically_normal();
+  if (ec) shown = path;
+  std::printf("qvz: screenshot %s\n", shown.c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace qvz
