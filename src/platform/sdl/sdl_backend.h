@@ -1,6 +1,7 @@
 // The machine on a Linux desktop: an SDL2 window shows the screen, the keyboard comes from its
-// key events, the speaker plays through an SDL audio callback. One file per concern:
-// sdl_video.cpp (window and presents), sdl_input.cpp (time, waits and key events), sdl_audio.cpp,
+// key events and gamepads, the speaker plays through an SDL audio callback. One file per concern:
+// sdl_video.cpp (window and presents), sdl_input.cpp (time, waits, key events and gamepads),
+// gamepad.cpp (which key a gamepad's button gives), sdl_audio.cpp,
 // sdl_screenshot.cpp (Print Screen, Ctrl+F5), sdl_trace.cpp (the timing trace), sdl_backend.cpp
 // (the rest).
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +19,13 @@
 #include "platform/backend.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/speaker.h"
 
 // SDL stays out of the files that include this one.
 union SDL_Event;
 struct SDL_KeyboardEvent;
+struct _SDL_GameController;  // SDL_GameController
 struct SDL_WindowEvent;
 struct SDL_Rect;
 struct SDL_Surface;
@@ -88,6 +92,12 @@ class SdlBackend : public Backend {
   void HandleKeyDown(const SDL_KeyboardEvent& key);
   void HandleText(const char* utf8);
   void HandleWindowEvent(const SDL_WindowEvent& window);
+  // Gamepads come and go at any time; each one plugged in is opened.
+  void HandlePadEvent(const SDL_Event& event);
+  void OpenGamepads();
+  void CloseGamepads();
+  // Repeats of a held gamepad direction that are due.
+  void DeliverPadRepeats();
   void Deliver(KeyPress press);
 
   void ToggleFullscreen();
@@ -133,6 +143,10 @@ class SdlBackend : public Backend {
   // The character a keypad key already delivered, whose text event is to be dropped.
   char swallowText_ = 0;
   double lastPump_ = -1;
+
+  bool padsReady_ = false;
+  std::map<std::int32_t, _SDL_GameController*> pads_;  // by SDL_JoystickID
+  PadKeys padKeys_;
 
   Speaker speaker_;
   bool audioTried_ = false;

@@ -15,6 +15,42 @@ namespace {
 // Busy game code asks for input at every statement; the desktop is asked at most this often.
 constexpr double kPumpInterval = 0.0005;
 
+PadButton PadButtonOf(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::Right;
+    default:
+      return PadButton::Other;
+  }
+}
+
+PadAxis PadAxisOf(Uint8 axis) {
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return PadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return PadAxis::LeftY;
+    default:
+      return PadAxis::Other;
+  }
+}
+
 }  // namespace
 
 double SdlBackend::Monotonic() {
@@ -34,8 +70,12 @@ void SdlBackend::WaitUntil(double until) {
 
 void SdlBackend::SleepUntil(double until) {
   while (pending_.empty()) {
-    const double left = until - Monotonic();
-    if (left <= 0) return;
+    DeliverPadRepeats();
+    if (!pending_.empty()) return;
+    const double now = Monotonic();
+    if (until - now <= 0) return;
+    // A held gamepad direction wakes the wait when it repeats.
+    const double left = std::min(until, padKeys_.NextRepeat().value_or(until)) - now;
     // Rounded up, so that a wait never ends a little early and comes round again at once.
     const double ms = std::ceil(left * 1000.0);
     const int timeout = ms > std::numeric_limits<int>::max() / 2
@@ -58,6 +98,7 @@ void SdlBackend::PollInput(std::vector<KeyPress>& out) {
       SDL_Event event;
       while (SDL_PollEvent(&event) != 0) HandleEvent(event);
     }
+    DeliverPadRepeats();
   }
   out.insert(out.end(), pending_.begin(), pending_.end());
   pending_.clear();
@@ -76,6 +117,13 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(event.window);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      HandlePadEvent(event);
       break;
     default:
       break;
@@ -118,6 +166,57 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& window) {
     default:
       break;
   }
+}
+
+void SdlBackend::OpenGamepads() {
+  // Without a game-controller subsystem the game simply has no gamepads. Pads already plugged in
+  // come as device events like the ones plugged in later.
+  padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void SdlBackend::CloseGamepads() {
+  for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+  pads_.clear();
+  if (padsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  padsReady_ = false;
+}
+
+void SdlBackend::HandlePadEvent(const SDL_Event& event) {
+  std::vector<KeyPress> presses;
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(event.cdevice.which);
+      if (id < 0 || pads_.contains(id)) break;
+      if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) pads_[id] = pad;
+      break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (const auto it = pads_.find(event.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+      }
+      padKeys_.Removed(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      padKeys_.Button(event.cbutton.which, PadButtonOf(event.cbutton.button),
+                      event.type == SDL_CONTROLLERBUTTONDOWN, Monotonic(), presses);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      padKeys_.Axis(event.caxis.which, PadAxisOf(event.caxis.axis), event.caxis.value, Monotonic(),
+                    presses);
+      break;
+    default:
+      break;
+  }
+  for (const KeyPress& press : presses) Deliver(press);
+}
+
+void SdlBackend::DeliverPadRepeats() {
+  if (!padKeys_.NextRepeat()) return;
+  std::vector<KeyPress> presses;
+  padKeys_.Repeat(Monotonic(), presses);
+  for (const KeyPress& press : presses) Deliver(press);
 }
 
 void SdlBackend::Deliver(KeyPress press) {

@@ -162,6 +162,7 @@ void SdlBackend::OpenDisplay() {
   SDL_StartTextInput();
   Repaint();
   OpenAudio();
+  OpenGamepads();
 }
 
 void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
