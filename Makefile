@@ -10,8 +10,8 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
-        sanitize-build install fuzz fuzz-build fuzz-short soak web web-deps serve-web web-check \
-        web-bench
+        sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps serve-web \
+        web-check web-bench
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -108,10 +108,20 @@ docs: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target settingsdoc
 	./$(BUILD)/settingsdoc --write README.md data/qvz.6
 
+# The program, its menu entry, AppStream description, man page and icons under PREFIX, staged
+# under DESTDIR when it is set (for packages); uninstall with the same PREFIX and DESTDIR removes
+# those files.
 PREFIX ?= /usr/local
 install: deps-run $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target qvz icon
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@test -f $(BUILD)/installed-files.txt || { echo "no $(BUILD)/installed-files.txt: build first" >&2; exit 1; }
+	@root="$(DESTDIR)$$(realpath -m "$(PREFIX)")"; \
+	while IFS= read -r f; do \
+	  if [ -e "$$root/$$f" ] || [ -L "$$root/$$f" ]; then rm -f "$$root/$$f" && echo "-- Removed: $$root/$$f"; fi; \
+	done < $(BUILD)/installed-files.txt
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
