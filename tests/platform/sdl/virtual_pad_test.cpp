@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_storage.h"
 #include "platform/printer.h"
 #include "platform/sdl/sdl_backend.h"
 #include "program/session.h"
@@ -99,10 +100,11 @@ class VirtualPadTest : public ::testing::Test {
   }
 
   NoPrinter printer;
+  MemoryStorage files;
 };
 
 TEST_F(VirtualPadTest, APadPluggedInWhileTheGameRunsGivesItsKeys) {
-  SdlBackend backend(printer);
+  SdlBackend backend(printer, files);
   ASSERT_TRUE(backend.DisplayAvailable());
   backend.OpenDisplay();
   VirtualPad pad;
@@ -140,7 +142,7 @@ TEST_F(VirtualPadTest, APadPluggedInWhileTheGameRunsGivesItsKeys) {
 // A held direction repeats after the delay; the repeat ends a wait as a key does. Pulled out
 // while held, the pad repeats no more.
 TEST_F(VirtualPadTest, AHeldDirectionRepeatsUntilThePadIsPulledOut) {
-  SdlBackend backend(printer);
+  SdlBackend backend(printer, files);
   ASSERT_TRUE(backend.DisplayAvailable());
   backend.OpenDisplay();
   VirtualPad pad;
@@ -210,6 +212,7 @@ class PadPlayer : public Backend {
   double SoundPending() override { return inner_.SoundPending(); }
   std::uint8_t PrinterStatus() override { return inner_.PrinterStatus(); }
   bool PrintJob(std::string_view text) override { return inner_.PrintJob(text); }
+  Storage& Files() override { return inner_.Files(); }
   void Mark(std::string_view what) override {
     inner_.Mark(what);
     marks_.emplace_back(what);
@@ -256,8 +259,7 @@ std::vector<PadPlayer::Step> Tap(PadPlayer& player, VirtualPad& pad,
 }
 
 TEST_F(VirtualPadTest, AGamePlayedOnThePadPushesARowOfBlocksAndPauses) {
-  testing::TempFolder folder;
-  SdlBackend backend(printer);
+  SdlBackend backend(printer, files);
   VirtualPad pad;
   PadPlayer player(backend, pad);
   Game* game = nullptr;
@@ -304,10 +306,7 @@ TEST_F(VirtualPadTest, AGamePlayedOnThePadPushesARowOfBlocksAndPauses) {
   player.Script(std::move(script));
 
   RunHooks hooks;
-  hooks.prepare = [&](Game& g) {
-    game = &g;
-    g.setup.folder = folder.Path();
-  };
+  hooks.prepare = [&](Game& g) { game = &g; };
   bool finished = false;
   hooks.finished = [&](const Game& g) {
     finished = true;
