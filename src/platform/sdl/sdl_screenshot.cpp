@@ -13,6 +13,9 @@ void SdlBackend::TakeScreenshot() {
   std::tm local{};
   localtime_r(&now, &local);
   std::string error;
+  // A folder of the desktop's pictures folder is made with the first screenshot it gets.
+  std::error_code ec;
+  std::filesystem::create_directories(options_.screenshotFolder, ec);
   const std::filesystem::path path =
       SaveScreenshot(*screen_, options_.screenshotFolder, local, error);
   if (path.empty()) {
@@ -20,7 +23,6 @@ void SdlBackend::TakeScreenshot() {
     return;
   }
   // The whole path, so that a player who started the game from a menu can find the picture.
-  std::error_code ec;
   std::filesystem::path shown = std::filesystem::absolute(path, ec).lexically_normal();
   if (ec) shown = path;
   std::printf("qvz: screenshot %s\n", shown.c_str());
