@@ -114,6 +114,7 @@ std::optional<Folders> DesktopFolders(const DesktopPlaces& places, std::string& 
     return std::nullopt;
   }
   Folders folders;
+  folders.desktopData = true;
   const fs::path dataHome = AbsoluteOrNothing(places.dataHome).value_or(*home / ".local/share");
   folders.data = dataHome / "qvz";
   std::optional<fs::path> pictures = UserDir(places.userDirs, "PICTURES", home->string());
@@ -122,6 +123,20 @@ std::optional<Folders> DesktopFolders(const DesktopPlaces& places, std::string& 
   // loose there.
   if (!pictures || SameFolder(*pictures, *home)) pictures = *home / "Pictures";
   folders.screenshots = *pictures / "qvz";
+  return folders;
+}
+
+Folders ChooseFolders(const FolderSettings& settings, const DesktopPlaces& places,
+                      std::string& problem) {
+  Folders folders;
+  if (settings.desktop) {
+    if (const std::optional<Folders> desktop = DesktopFolders(places, problem)) folders = *desktop;
+  }
+  if (!settings.dataDir.empty()) {
+    folders.data = settings.dataDir;
+    folders.desktopData = false;
+  }
+  if (!settings.screenshotDir.empty()) folders.screenshots = settings.screenshotDir;
   return folders;
 }
 

@@ -22,8 +22,17 @@
 namespace qvz {
 
 struct Folders {
-  std::filesystem::path data;         // where QVZSETUP.DAT lives
-  std::filesystem::path screenshots;  // where screenshots go
+  std::filesystem::path data = ".";         // where QVZSETUP.DAT lives
+  std::filesystem::path screenshots = ".";  // where screenshots go
+  // The data folder is the desktop's: it is to be made, and the old setup file copied into it.
+  bool desktopData = false;
+};
+
+// The three settings that choose the folders.
+struct FolderSettings {
+  std::string dataDir;        // --data-dir; empty when not given
+  std::string screenshotDir;  // --screenshot-dir; empty when not given
+  bool desktop = false;       // --desktop
 };
 
 // What the environment says about the desktop's folders.
@@ -53,6 +62,12 @@ std::optional<std::filesystem::path> UserDir(std::string_view userDirs, std::str
 // The desktop's folders for the game. Nothing, with a one-line `problem`, when there is no home
 // folder to start from (HOME unset, empty or relative).
 std::optional<Folders> DesktopFolders(const DesktopPlaces& places, std::string& problem);
+
+// The folders of a run: a folder given by its setting wins; with --desktop the desktop's folders
+// take the others (the current folder, with a one-line `problem`, when there are none); without
+// it, the current folder, as the game has always kept its files.
+Folders ChooseFolders(const FolderSettings& settings, const DesktopPlaces& places,
+                      std::string& problem);
 
 // Creates the data folder, and any folder above it that is missing, for the user alone (0700, as
 // the XDG conventions ask). False, with a one-line `problem`, when it cannot.

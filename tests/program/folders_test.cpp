@@ -92,6 +92,38 @@ TEST(FoldersTest, NoHomeNoDesktopFolders) {
   }
 }
 
+TEST(FoldersTest, FoldersGivenWinTheDesktopsFillInTheCurrentFolderOtherwise) {
+  const DesktopPlaces desktop{"/home/u", "", "", "", ""};
+  const DesktopPlaces homeless{"", "", "", "", ""};
+  struct Case {
+    FolderSettings settings;
+    const DesktopPlaces& places;
+    const char* data;
+    const char* screenshots;
+    bool desktopData;
+    bool problem;
+  } cases[] = {
+      {{"", "", false}, desktop, ".", ".", false, false},
+      {{"d", "", false}, desktop, "d", ".", false, false},
+      {{"", "s", false}, desktop, ".", "s", false, false},
+      {{"", "", true}, desktop, "/home/u/.local/share/qvz", "/home/u/Pictures/qvz", true, false},
+      {{"d", "", true}, desktop, "d", "/home/u/Pictures/qvz", false, false},
+      {{"", "s", true}, desktop, "/home/u/.local/share/qvz", "s", true, false},
+      {{"", "", true}, homeless, ".", ".", false, true},
+      {{"d", "s", true}, homeless, "d", "s", false, true},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    const Folders folders = ChooseFolders(c.settings, c.places, problem);
+    const std::string what = c.settings.dataDir + "|" + c.settings.screenshotDir + "|" +
+                             std::to_string(c.settings.desktop) + "|" + c.places.home;
+    EXPECT_EQ(folders.data, c.data) << what;
+    EXPECT_EQ(folders.screenshots, c.screenshots) << what;
+    EXPECT_EQ(folders.desktopData, c.desktopData) << what;
+    EXPECT_EQ(!problem.empty(), c.problem) << what;
+  }
+}
+
 TEST(FoldersTest, UserDirsIsReadFromTheConfigFolder) {
   EXPECT_EQ(UserDirsFile("/home/u", ""), "/home/u/.config/user-dirs.dirs");
   EXPECT_EQ(UserDirsFile("/home/u", "conf"), "/home/u/.config/user-dirs.dirs");
