@@ -87,6 +87,13 @@ class VirtualPadTest : public ::testing::Test {
     unsetenv("QVZ_TRACE");
   }
 
+  // SDL's dummy video driver, asked for by name as a player would.
+  static SdlOptions Options() {
+    SdlOptions options;
+    options.videoDriver = "dummy";
+    return options;
+  }
+
   // Polls the back end for `seconds`, or until `done` says so; answers the keys that came.
   static Keys Poll(SdlBackend& backend, double seconds,
                    const std::function<bool(const Keys&)>& done = nullptr) {
@@ -104,7 +111,7 @@ class VirtualPadTest : public ::testing::Test {
 };
 
 TEST_F(VirtualPadTest, APadPluggedInWhileTheGameRunsGivesItsKeys) {
-  SdlBackend backend(printer, files);
+  SdlBackend backend(printer, files, Options());
   ASSERT_TRUE(backend.DisplayAvailable());
   backend.OpenDisplay();
   VirtualPad pad;
@@ -142,7 +149,7 @@ TEST_F(VirtualPadTest, APadPluggedInWhileTheGameRunsGivesItsKeys) {
 // A held direction repeats after the delay; the repeat ends a wait as a key does. Pulled out
 // while held, the pad repeats no more.
 TEST_F(VirtualPadTest, AHeldDirectionRepeatsUntilThePadIsPulledOut) {
-  SdlBackend backend(printer, files);
+  SdlBackend backend(printer, files, Options());
   ASSERT_TRUE(backend.DisplayAvailable());
   backend.OpenDisplay();
   VirtualPad pad;
@@ -259,7 +266,7 @@ std::vector<PadPlayer::Step> Tap(PadPlayer& player, VirtualPad& pad,
 }
 
 TEST_F(VirtualPadTest, AGamePlayedOnThePadPushesARowOfBlocksAndPauses) {
-  SdlBackend backend(printer, files);
+  SdlBackend backend(printer, files, Options());
   VirtualPad pad;
   PadPlayer player(backend, pad);
   Game* game = nullptr;
