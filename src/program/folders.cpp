@@ -161,17 +161,20 @@ bool MakeDataFolder(const fs::path& folder, std::string& problem) {
   return true;
 }
 
-std::string CopyOldSetupFile(Storage& from, const fs::path& fromName, Storage& to,
-                             const fs::path& toName) {
-  if (!to.Read(kSetupFileName, 1).empty()) return "";
+bool CopyOldSetupFile(Storage& from, const fs::path& fromName, Storage& to, const fs::path& toName,
+                      std::string& line) {
+  line.clear();
+  if (!to.Read(kSetupFileName, 1).empty()) return true;
   const std::vector<std::uint8_t> old = from.Read(kSetupFileName, kMostCopiedBytes);
-  if (old.empty()) return "";
+  if (old.empty()) return true;
   std::string problem;
   if (!to.CreateIfMissing(kSetupFileName, old, problem)) {
-    return "could not copy " + fromName.string() + " to " + toName.string() + ": " + problem;
+    line = "could not copy " + fromName.string() + " to " + toName.string() + ": " + problem;
+    return false;
   }
-  return "copied " + fromName.string() + " to " + toName.string() +
-         "; the old file stays as it was";
+  line =
+      "copied " + fromName.string() + " to " + toName.string() + "; the old file stays as it was";
+  return true;
 }
 
 }  // namespace qvz

@@ -74,9 +74,9 @@ Folders ChooseFolders(const FolderSettings& settings, const DesktopPlaces& place
 bool MakeDataFolder(const std::filesystem::path& folder, std::string& problem);
 
 // When `to` holds no setup file yet and `from` does, copies it, all of it, into `to`; `from`
-// stays as it was. Answers the line that tells the player so (the files by the names given),
-// or nothing when there was nothing to copy; a copy that fails says why.
-std::string CopyOldSetupFile(Storage& from, const std::filesystem::path& fromName, Storage& to,
-                             const std::filesystem::path& toName);
+// stays as it was. `line` tells the player what was copied (the files by the names given), or is
+// empty when there was nothing to copy. False, with the reason in `line`, when the copy failed.
+bool CopyOldSetupFile(Storage& from, const std::filesystem::path& fromName, Storage& to,
+                      const std::filesystem::path& toName, std::string& line);
 
 }  // namespace qvz

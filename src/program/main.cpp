@@ -9,8 +9,10 @@
 #include "platform/printer/cups_printer.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_backend.h"
+#include "program/folders.h"
 #include "program/session.h"
 #include "program/settings.h"
+#include "state/files/setup_file.h"
 
 namespace {
 
@@ -25,6 +27,31 @@ qvz::SdlOptions WindowOptions(const qvz::Settings& s) {
   options.waylandDisplay = s.waylandDisplay;
   options.videoDriver = s.videoDriver;
   return options;
+}
+
+// Where the setup file and screenshots go. With --desktop the data folder is the desktop's: it is
+// made on the first start, and a setup file that earlier menu starts left in the home folder is
+// copied into it.
+qvz::Folders ChooseFolders(const qvz::Settings& s) {
+  qvz::DesktopPlaces places;
+  if (s.desktop) places = qvz::ReadDesktopPlaces(qvz::SystemEnvironment());
+  std::string problem;
+  const qvz::Folders folders =
+      qvz::ChooseFolders({s.dataDir, s.screenshotDir, s.desktop}, places, problem);
+  if (!problem.empty()) std::fprintf(stderr, "qvz: %s\n", problem.c_str());
+  if (!folders.desktopData) return folders;
+  if (!qvz::MakeDataFolder(folders.data, problem)) {
+    std::fprintf(stderr, "qvz: %s\n", problem.c_str());
+    return folders;
+  }
+  qvz::PosixStorage home(places.home);
+  qvz::PosixStorage data(folders.data);
+  std::string line;
+  const bool copied = qvz::CopyOldSetupFile(home, home.PathOf(qvz::kSetupFileName), data,
+                                            folders.data / qvz::kSetupFileName, line);
+  if (!line.empty()) std::fprintf(copied ? stdout : stderr, "qvz: %s\n", line.c_str());
+  std::fflush(stdout);
+  return folders;
 }
 
 qvz::RunOptions RunOptions(const qvz::Settings& s) {
@@ -53,10 +80,10 @@ int main(int argc, char** argv) {
     case qvz::CommandLine::Action::Run:
       break;
   }
-  const qvz::Settings& settings = command.settings;
-  // The place where --desktop (settings.desktop) is to turn the data and screenshot folders into
-  // the desktop's own (XDG) ones, before they are handed on; the environment is at hand through
-  // qvz::SystemEnvironment(). Until that is built, the option changes nothing.
+  qvz::Settings settings = command.settings;
+  const qvz::Folders folders = ChooseFolders(settings);
+  settings.dataDir = folders.data.string();
+  settings.screenshotDir = folders.screenshots.string();
 
   qvz::CatchEndSignals();
   int status = 1;

@@ -79,10 +79,11 @@ constexpr Setting kTable[] = {
      "keep the setup file QVZSETUP.DAT (pictures, colours, high scores) in DIR",
      [](Settings& s, std::string_view v) { return StoreFolder(v, s.dataDir); }},
     {"screenshot-dir", "--screenshot-dir", "QVZ_SCREENSHOT_DIR", "DIR", "the current folder",
-     "an existing folder", "save screenshots (Print Screen) in DIR",
+     "an existing folder", "save screenshots (Print Screen, Ctrl+F5) in DIR",
      [](Settings& s, std::string_view v) { return StoreFolder(v, s.screenshotDir); }},
     {"desktop", "--desktop", "QVZ_DESKTOP", "", "0", "0 or 1",
-     "keep the setup file and screenshots in the desktop's own folders, as the menu entry does",
+     "keep the setup file in $XDG_DATA_HOME/qvz (~/.local/share/qvz) and screenshots in the qvz "
+     "folder of the pictures folder, as the menu entry does; --data-dir and --screenshot-dir win",
      [](Settings& s, std::string_view v) { return StoreSwitch(v, s.desktop); }},
     {"record", "--record", "QVZ_RECORD", "FILE", "none", "a file name",
      "record the whole run into FILE (about 6 KB a minute of play)",
@@ -371,8 +372,9 @@ std::string ManPage() {
               "the cats that chase you: a boxed-in cat turns into cheese, and cheese is good to "
               "eat. Ten cats a level, ten levels, five lives. The arrow keys move the mouse, F12 "
               "pauses, F11 hides the game behind a page of business prose, F1 quits, "
-              "Ctrl+Break ends the program at once, Alt+Enter switches fullscreen and Print "
-              "Screen saves a screenshot.") +
+              "Ctrl+Break ends the program at once, Alt+Enter switches fullscreen, and Print "
+              "Screen or Ctrl+F5 saves a screenshot. A gamepad works too: d-pad or left stick "
+              "move, Start pauses, Back quits, A is Enter, B is Escape, X plays.") +
           "\n";
   text += ".SH OPTIONS\n";
   for (const Setting& row : kTable) {
@@ -395,10 +397,14 @@ std::string ManPage() {
   }
   text += ".SH FILES\n.TP\n.B QVZSETUP.DAT\n" +
           Roff(
-              "Pictures, colours and the high-score table, in the data folder (--data-dir); "
-              "written with the delivered contents on the first start.") +
+              "Pictures, colours and the high-score table, in the data folder (--data-dir; with "
+              "--desktop $XDG_DATA_HOME/qvz, where the first start copies a ~/QVZSETUP.DAT of "
+              "earlier menu starts); written with the delivered contents on the first start.") +
           "\n.TP\n.B qvz\\-YYYYMMDD\\-HHMMSS.png\n" +
-          Roff("A screenshot, in the screenshot folder (--screenshot-dir).") + "\n";
+          Roff(
+              "A screenshot, in the screenshot folder (--screenshot-dir; with --desktop the qvz "
+              "folder of the pictures folder).") +
+          "\n";
   text += ".SH EXIT STATUS\n";
   for (const auto& [status, meaning] : kExitStatus) {
     text += ".TP\n.B " + std::string(status) + "\n" + Roff(Capital(meaning)) + ".\n";

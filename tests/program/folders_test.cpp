@@ -172,8 +172,9 @@ TEST(FoldersTest, TheOldSetupFileIsCopiedOnceAndKept) {
   // A file with bytes beyond the game's own: they go along.
   const std::vector<std::uint8_t> old = Bytes(kSetupFileSize + 100, 7);
   ASSERT_TRUE(home.CreateIfMissing("qvzsetup.dat", old, problem));
-  EXPECT_EQ(CopyOldSetupFile(home, "/h/qvzsetup.dat", data, "/d/QVZSETUP.DAT"),
-            "copied /h/qvzsetup.dat to /d/QVZSETUP.DAT; the old file stays as it was");
+  std::string line;
+  EXPECT_TRUE(CopyOldSetupFile(home, "/h/qvzsetup.dat", data, "/d/QVZSETUP.DAT", line));
+  EXPECT_EQ(line, "copied /h/qvzsetup.dat to /d/QVZSETUP.DAT; the old file stays as it was");
   ASSERT_NE(data.Find(kSetupFileName), nullptr);
   EXPECT_EQ(*data.Find(kSetupFileName), old);
   EXPECT_EQ(*home.Find(kSetupFileName), old);
@@ -181,11 +182,13 @@ TEST(FoldersTest, TheOldSetupFileIsCopiedOnceAndKept) {
   // Once the data folder has its own, nothing is copied again.
   ASSERT_TRUE(home.Update(
       kSetupFileName, 1, [](auto& b) { b[0] = 99; }, problem));
-  EXPECT_EQ(CopyOldSetupFile(home, "/h/QVZSETUP.DAT", data, "/d/QVZSETUP.DAT"), "");
+  EXPECT_TRUE(CopyOldSetupFile(home, "/h/QVZSETUP.DAT", data, "/d/QVZSETUP.DAT", line));
+  EXPECT_EQ(line, "");
   EXPECT_EQ(*data.Find(kSetupFileName), old);
 
   MemoryStorage nothing, fresh;
-  EXPECT_EQ(CopyOldSetupFile(nothing, "/h/QVZSETUP.DAT", fresh, "/d/QVZSETUP.DAT"), "");
+  EXPECT_TRUE(CopyOldSetupFile(nothing, "/h/QVZSETUP.DAT", fresh, "/d/QVZSETUP.DAT", line));
+  EXPECT_EQ(line, "");
   EXPECT_EQ(fresh.Find(kSetupFileName), nullptr);
 }
 
@@ -202,10 +205,12 @@ TEST(FoldersTest, CopyingOnDiskLeavesTheOldFileAsItWasAndSaysWhyItFailed) {
   // A data folder that cannot be written: the copy fails and says so.
   fs::permissions(data.Path(), fs::perms::owner_read | fs::perms::owner_exec);
   PosixStorage from(home.Path()), to(data.Path());
-  EXPECT_EQ(CopyOldSetupFile(from, "old", to, "new").rfind("could not copy old to new: ", 0), 0u);
+  std::string line;
+  EXPECT_FALSE(CopyOldSetupFile(from, "old", to, "new", line));
+  EXPECT_EQ(line.rfind("could not copy old to new: ", 0), 0u) << line;
   fs::permissions(data.Path(), fs::perms::owner_all);
-  EXPECT_EQ(CopyOldSetupFile(from, "old", to, "new"),
-            "copied old to new; the old file stays as it was");
+  EXPECT_TRUE(CopyOldSetupFile(from, "old", to, "new", line));
+  EXPECT_EQ(line, "copied old to new; the old file stays as it was");
   std::ifstream in(data.Path() / kSetupFileName, std::ios::binary);
   const std::vector<std::uint8_t> copied((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(copied, old);
