@@ -69,16 +69,25 @@ std::string Differences(const RunEnding& replayed, const RunEnding& recorded) {
 
 int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
            const RunHooks& hooks) {
-  const std::string& path = options.replayPath;
   Recording recording;
   std::string problem;
-  if (!ReadRecordingFile(path, recording, problem)) {
-    messages << "qvz: " << path << " " << problem << "; nothing was replayed\n";
+  if (!ReadRecordingFile(options.replayPath, recording, problem)) {
+    messages << "qvz: " << options.replayPath << " " << problem << "; nothing was replayed\n";
     return kReplayFailedStatus;
   }
+  return ReplayRecording(window, std::move(recording), options.replayPath, options.fast, messages,
+                         hooks);
+}
+
+}  // namespace
+
+int ReplayRecording(Backend& window, Recording recording, const std::string& path, bool fast,
+                    std::ostream& messages, const RunHooks& hooks) {
   HeadlessBackend headless;
-  ReplayBackend replay(options.fast ? static_cast<Backend&>(headless) : window, recording,
-                       options.fast ? ReplayPace::Fast : ReplayPace::Recorded);
+  headless.SetKeepHistory(false);
+  const RunEnding recorded = recording.ending;
+  ReplayBackend replay(fast ? static_cast<Backend&>(headless) : window, std::move(recording.body),
+                       fast ? ReplayPace::Fast : ReplayPace::Recorded);
   RunEnding ending;
   int status = 0;
   try {
@@ -96,7 +105,7 @@ int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
     messages << "qvz: the replay of " << path << " ended before its recording did\n";
     return kReplayFailedStatus;
   }
-  const std::string differences = Differences(ending, recording.ending);
+  const std::string differences = Differences(ending, recorded);
   if (!differences.empty()) {
     messages << "qvz: the replay of " << path << " did not end as recorded: " << differences
              << "\n";
@@ -106,8 +115,6 @@ int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
            << ")\n";
   return status;
 }
-
-}  // namespace
 
 int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
                std::ostream& messages, const RunHooks& hooks) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/replay/replay_format.h"
 
 namespace qvz {
 
@@ -33,5 +34,10 @@ inline constexpr int kReplayFailedStatus = 2;
 // replaying go to `messages`.
 int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
                std::ostream& messages, const RunHooks& hooks = {});
+
+// Replays a recording already read (`path` names it in the messages): in `window` at the recorded
+// pace, or without a window as fast as it goes. Answers the exit status as RunProgram does.
+int ReplayRecording(Backend& window, Recording recording, const std::string& path, bool fast,
+                    std::ostream& messages, const RunHooks& hooks = {});
 
 }  // namespace qvz

@@ -24,6 +24,76 @@ struct Outcome {
   std::string messages;
 };
 
+// A recording's file with the header's claimed size of the records set to `claim`, and the
+// checksum made to match.
+std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> file, std::uint32_t claim) {
+  for (int i = 0; i < 4; ++i) file[8 + i] = static_cast<std::uint8_t>(claim >> (8 * i));
+  const std::uint32_t crc = Crc32(file.data(), file.size() - 4);
+  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  return file;
+}
+
+std::uint32_t ClaimOf(const std::vector<std::uint8_t>& file) {
+  return static_cast<std::uint32_t>(file[8] | file[9] << 8 | file[10] << 16 | file[11] << 24);
+}
+
+// One record of a recording's body: its tag, argument and where its bytes lie.
+struct RecordSpan {
+  RecordTag tag;
+  std::uint64_t argument;
+  std::size_t begin;
+  std::size_t end;  // one past
+};
+
+// The records of a well-formed body, in order.
+std::vector<RecordSpan> Records(const std::vector<std::uint8_t>& body) {
+  std::vector<RecordSpan> spans;
+  RecordReader r(body.data(), body.size());
+  std::uint64_t n = 0;
+  const std::uint8_t* at = nullptr;
+  while (!r.AtEnd()) {
+    const std::size_t begin = r.Position();
+    EXPECT_TRUE(r.Number(n));
+    const auto tag = static_cast<RecordTag>(n & 7);
+    const std::uint64_t argument = n >> 3;
+    if (tag == RecordTag::Keys) {
+      for (std::uint64_t i = 0; i < argument; ++i) r.Number(n);
+    } else if (tag == RecordTag::FileRead) {
+      r.Number(n);  // the file's size
+      for (std::uint64_t i = 0; i < argument; ++i) {
+        r.Number(n);  // gap
+        r.Number(n);
+        r.Bytes(n, at);
+      }
+    } else if (tag == RecordTag::FileWrite && argument > 0) {
+      r.Bytes(argument - 1, at);
+    }
+    spans.push_back({tag, argument, begin, r.Position()});
+  }
+  return spans;
+}
+
+// The body with the `nth` record (from 0) of kind `tag` replaced by `bytes`.
+std::vector<std::uint8_t> Replaced(const std::vector<std::uint8_t>& body, RecordTag tag, int nth,
+                                   const std::vector<std::uint8_t>& bytes) {
+  for (const RecordSpan& span : Records(body)) {
+    if (span.tag != tag || nth-- > 0) continue;
+    std::vector<std::uint8_t> out(body.begin(), body.begin() + span.begin);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.insert(out.end(), body.begin() + span.end, body.end());
+    return out;
+  }
+  ADD_FAILURE() << "no such record";
+  return body;
+}
+
+// A record of one number: `tag` with `argument`.
+std::vector<std::uint8_t> Record(RecordTag tag, std::uint64_t argument) {
+  RecordWriter w;
+  w.Record(tag, argument);
+  return w.Out();
+}
+
 class ReplayTest : public ::testing::Test {
  protected:
   // A short game: play, two moves, Ctrl+Break.
@@ -80,6 +150,15 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
   garbled.insert(garbled.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   const std::uint32_t crc2 = Crc32(garbled.data(), garbled.size());
   for (int i = 0; i < 4; ++i) garbled.push_back(static_cast<std::uint8_t>(crc2 >> (8 * i)));
+  // A megabyte of zero records packs into about a kilobyte: with a smaller claim, a bomb.
+  Recording zeros = game;
+  zeros.body.assign(1 << 20, 0);
+  const std::vector<std::uint8_t> packedZeros = EncodeRecording(zeros);
+  const std::uint32_t zerosSize = static_cast<std::uint32_t>(zeros.body.size() + 1);
+  // Something after the end of the packed records.
+  std::vector<std::uint8_t> trailing(good.begin(), good.end() - 16);
+  trailing.push_back(0);
+  trailing.insert(trailing.end(), good.end() - 16, good.end());
 
   const struct {
     const char* what;
@@ -96,6 +175,14 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
       {"one byte changed", flipped, "is damaged or cut short"},
       {"a newer format", newer, "is in recording format 2; this qvz reads format 1"},
       {"records that do not unpack", garbled, "its records do not unpack"},
+      {"a claim of 512 MiB", Claiming(good, 512u << 20), "claims more records"},
+      {"a claim of 4 GiB", Claiming(good, 0xFFFFFFFF), "claims more records"},
+      {"records far longer than claimed", Claiming(packedZeros, 1000), "do not unpack"},
+      {"records one byte longer than claimed", Claiming(packedZeros, zerosSize - 1),
+       "do not unpack"},
+      {"records one byte shorter than claimed", Claiming(packedZeros, zerosSize + 1),
+       "do not unpack"},
+      {"a byte after the packed records", Claiming(trailing, ClaimOf(good)), "do not unpack"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Replay(c.bytes);
@@ -129,6 +216,22 @@ TEST_F(ReplayTest, AReplayThatGoesAnotherWaySaysHow) {
        "another final screen"},
       {"another start", changed([](Recording& r) { r.body.insert(r.body.begin(), 0); }),
        "the game asked for the keyboard where the recording has the clock"},
+      // Answers no machine gives.
+      {"the clock going back", changed([](Recording& r) {
+         r.body = Replaced(r.body, RecordTag::Clock, 3,
+                           Record(RecordTag::Clock, RecordWriter::ZigZag(-1)));
+       }),
+       "the clock goes back"},
+      {"a time of day before midnight", changed([](Recording& r) {
+         r.body = Replaced(r.body, RecordTag::TimeOfDay, 0,
+                           Record(RecordTag::TimeOfDay, RecordWriter::ZigZag(-1)));
+       }),
+       "no time of day"},
+      {"a time of day past the day's end", changed([](Recording& r) {
+         r.body = Replaced(r.body, RecordTag::TimeOfDay, 0,
+                           Record(RecordTag::TimeOfDay, RecordWriter::ZigZag(86401000000)));
+       }),
+       "no time of day"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Replay(c.bytes);

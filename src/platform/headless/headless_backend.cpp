@@ -37,7 +37,7 @@ void HeadlessBackend::PollInput(std::vector<KeyPress>& out) {
 void HeadlessBackend::QueueTones(const std::vector<Tone>& tones) {
   double at = std::max(now_, soundEnd_);
   for (const Tone& t : tones) {
-    played_.push_back({at, t});
+    if (keepHistory_) played_.push_back({at, t});
     at += t.seconds + t.gap;
   }
   soundEnd_ = at;
@@ -49,7 +49,7 @@ double HeadlessBackend::SoundPending() {
 
 bool HeadlessBackend::PrintJob(std::string_view text) {
   if (!(printerStatus_ & 0x10) || printJobsFail_) return false;
-  printed_.emplace_back(text);
+  if (keepHistory_) printed_.emplace_back(text);
   return true;
 }
 

@@ -39,6 +39,10 @@ class HeadlessBackend : public Backend {
   void SetPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
   // Makes the next print jobs fail although the printer reports itself ready.
   void SetPrintJobsFail(bool fail) { printJobsFail_ = fail; }
+  // Whether the terminal's text, the tones and the printed pages are kept for inspection (they
+  // are by default). A fast replay looks only at how the game ends and keeps none of them, so
+  // that however long it runs, its memory stays the same.
+  void SetKeepHistory(bool keep) { keepHistory_ = keep; }
 
   // Key presses delivered once the virtual clock reaches `at` (in order of time, then of call).
   void PressAt(double at, KeyPress key);
@@ -65,7 +69,9 @@ class HeadlessBackend : public Backend {
   void WaitUntil(double until) override;
   void PollInput(std::vector<KeyPress>& out) override;
   void Present(const Screen&, const Rect&) override { ++presents_; }
-  void Terminal(std::string_view text) override { terminal_ += text; }
+  void Terminal(std::string_view text) override {
+    if (keepHistory_) terminal_ += text;
+  }
   void QueueTones(const std::vector<Tone>& tones) override;
   double SoundPending() override;
   std::uint8_t PrinterStatus() override { return printerStatus_; }
@@ -80,6 +86,7 @@ class HeadlessBackend : public Backend {
   double timeLimit_ = 24 * 3600.0;
   bool displayAvailable_ = true;
   bool displayOpened_ = false;
+  bool keepHistory_ = true;
   std::multimap<double, KeyPress> scripted_;
   std::string terminal_;
   std::vector<PlayedTone> played_;

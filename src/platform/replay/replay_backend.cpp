@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint64_t kMaxFileSize = 16u << 20;
 // Times beyond a hundred days mean a damaged record (and keep the sums far from overflowing).
 constexpr std::int64_t kMaxMicros = 100LL * 86400 * 1000000;
+constexpr std::int64_t kLastMicroOfDay = 86401LL * 1000000 - 1;
 
 const char* Describe(RecordTag tag, std::uint64_t argument) {
   switch (tag) {
@@ -42,12 +43,12 @@ const char* Describe(RecordTag tag, std::uint64_t argument) {
 
 }  // namespace
 
-ReplayBackend::ReplayBackend(Backend& inner, const Recording& recording, ReplayPace pace)
-    : inner_(inner), body_(recording.body), reader_(body_.data(), body_.size()), pace_(pace) {}
+ReplayBackend::ReplayBackend(Backend& inner, std::vector<std::uint8_t> records, ReplayPace pace)
+    : inner_(inner), body_(std::move(records)), reader_(body_.data(), body_.size()), pace_(pace) {}
 
-void ReplayBackend::Damaged() const {
+void ReplayBackend::Damaged(const char* why) const {
   throw ReplayMismatch{"the recording is damaged at byte " + std::to_string(reader_.Position()) +
-                       " of its records"};
+                       " of its records" + (why != nullptr ? std::string(": ") + why : "")};
 }
 
 std::int64_t ReplayBackend::Add(std::int64_t micros, std::uint64_t zigzagDelta) const {
@@ -141,14 +142,21 @@ double ReplayBackend::Monotonic() {
       clock_ = std::max(clock_, static_cast<std::int64_t>((inner_.Monotonic() - offset_) * 1e6));
     return MicrosToSeconds(clock_);
   }
-  clock_ = Add(clock_, Expect(RecordTag::Clock, "the clock"));
+  const std::int64_t now = Add(clock_, Expect(RecordTag::Clock, "the clock"));
+  // The clock is a steady one: no game ever saw it go back.
+  if (now < clock_) Damaged("the clock goes back");
+  clock_ = now;
   const double seconds = MicrosToSeconds(clock_);
   PaceTo(seconds);
   return seconds;
 }
 
 double ReplayBackend::StartTimeOfDay() {
-  if (!Live()) timeOfDay_ = Add(timeOfDay_, Expect(RecordTag::TimeOfDay, "the time of day"));
+  if (!Live()) {
+    timeOfDay_ = Add(timeOfDay_, Expect(RecordTag::TimeOfDay, "the time of day"));
+    // From midnight to the end of the day, a leap second included.
+    if (timeOfDay_ < 0 || timeOfDay_ > kLastMicroOfDay) Damaged("no time of day");
+  }
   return MicrosToSeconds(timeOfDay_);
 }
 

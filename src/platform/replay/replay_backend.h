@@ -27,7 +27,8 @@ enum class ReplayPace {
 
 class ReplayBackend : public Backend, public Storage {
  public:
-  ReplayBackend(Backend& inner, const Recording& recording, ReplayPace pace);
+  // `records` is the recording's body, handed over (a long recording's records are kept once).
+  ReplayBackend(Backend& inner, std::vector<std::uint8_t> records, ReplayPace pace);
 
   // Every record was answered and none is left.
   bool Finished() const { return !stop_ && emptyPolls_ == 0 && reader_.AtEnd(); }
@@ -69,7 +70,8 @@ class ReplayBackend : public Backend, public Storage {
   // A time in microseconds moved on by a recorded difference.
   std::int64_t Add(std::int64_t micros, std::uint64_t zigzagDelta) const;
   const std::uint8_t* Bytes(std::uint64_t count);
-  [[noreturn]] void Damaged() const;
+  // Ends the replay: the record just read cannot be right (`why` says how, where it helps).
+  [[noreturn]] void Damaged(const char* why = nullptr) const;
   // Waits until as much time has passed since the replay's start as had in the recorded run.
   void PaceTo(double seconds);
   // Looks at the player's keys: Ctrl+Break and closing the window stop the replay.

@@ -11,9 +11,15 @@ namespace qvz {
 
 namespace {
 
-// Larger than any game's recording by far; a file this big is something else.
-constexpr std::uintmax_t kMaxRecordingSize = 64u << 20;
-constexpr std::uint32_t kMaxRecordsSize = 512u << 20;
+// The records of a day of play and then some: a second of play makes about 0.4 KB of them (the
+// clock is asked several times a tick), a day some 33 MB. A claim beyond this is refused at once,
+// before anything is unpacked.
+constexpr std::uint32_t kMaxRecordsSize = 36u << 20;
+// The most that deflate makes of that many bytes (zlib's compressBound), with header and footer:
+// a larger file cannot be a recording.
+constexpr std::uintmax_t kMaxRecordingSize = kRecordingHeaderSize + kMaxRecordsSize +
+                                             (kMaxRecordsSize >> 12) + (kMaxRecordsSize >> 14) +
+                                             (kMaxRecordsSize >> 25) + 13 + kRecordingFooterSize;
 
 std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -32,6 +38,36 @@ void PutUint32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 std::uint32_t GetUint32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Unpacks a zlib stream into `out`, which must come to exactly `expected` bytes. The stream is
+// unpacked a piece at a time and stops as soon as it would grow past `expected`, so that memory
+// follows what the stream really holds, never what it claims: a small file may claim a huge size,
+// or unpack to far more than it claims.
+bool Inflate(const std::uint8_t* in, std::size_t size, std::uint32_t expected,
+             std::vector<std::uint8_t>& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  // Reserved, not filled: only the pages the records really take are ever touched.
+  out.clear();
+  out.reserve(expected);
+  std::array<std::uint8_t, 1 << 16> piece;
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(size);
+  int result = Z_OK;
+  bool ok = true;
+  while (ok && result != Z_STREAM_END) {
+    z.next_out = piece.data();
+    z.avail_out = static_cast<uInt>(piece.size());
+    result = inflate(&z, Z_NO_FLUSH);
+    const std::size_t made = piece.size() - z.avail_out;
+    // Z_BUF_ERROR: no progress possible, the stream is cut short.
+    ok = (result == Z_OK || result == Z_STREAM_END) && made <= expected - out.size();
+    if (ok) out.insert(out.end(), piece.data(), piece.data() + made);
+  }
+  inflateEnd(&z);
+  // Nothing may follow the stream, and it must make exactly what the header says.
+  return ok && z.avail_in == 0 && out.size() == expected;
 }
 
 bool StartsLikeMagic(const std::vector<std::uint8_t>& file) {
@@ -149,11 +185,12 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std:
     problem = "is damaged (it claims more records than any game makes)";
     return false;
   }
-  std::vector<std::uint8_t> raw(rawSize);
-  uLongf unpacked = rawSize;
-  if (uncompress(raw.data(), &unpacked, &file[kRecordingHeaderSize],
-                 static_cast<uLong>(footer - kRecordingHeaderSize)) != Z_OK ||
-      unpacked != rawSize) {
+  // The records go straight into the recording's body; the command line before them is then
+  // moved out of the way in place, so the records exist once.
+  std::vector<std::uint8_t>& raw = out.body;
+  if (!Inflate(&file[kRecordingHeaderSize], footer - kRecordingHeaderSize, rawSize, raw)) {
+    raw.clear();
+    raw.shrink_to_fit();
     problem = "is damaged (its records do not unpack)";
     return false;
   }
@@ -161,11 +198,13 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std:
   std::uint64_t tailSize = 0;
   const std::uint8_t* tail = nullptr;
   if (!r.Number(tailSize) || !r.Bytes(tailSize, tail)) {
+    raw.clear();
+    raw.shrink_to_fit();
     problem = "is damaged (its command line runs past its end)";
     return false;
   }
   out.commandTail.assign(reinterpret_cast<const char*>(tail), tailSize);
-  out.body.assign(raw.begin() + static_cast<std::ptrdiff_t>(r.Position()), raw.end());
+  raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(r.Position()));
   out.ending.status = static_cast<std::int32_t>(GetUint32(&file[footer]));
   out.ending.score = static_cast<std::int32_t>(GetUint32(&file[footer + 4]));
   out.ending.screenHash = GetUint32(&file[footer + 8]);
