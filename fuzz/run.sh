@@ -20,7 +20,7 @@ if [ "$scratch" = "--scratch" ]; then
   trap 'rm -rf "$tmp"' EXIT
 fi
 
-declare -A max_len=([setup_file]=4096 [music]=2048 [input_line]=600 [menus]=600 [format]=300)
+declare -A max_len=([setup_file]=4096 [replay]=65536 [music]=2048 [input_line]=600 [menus]=600 [format]=300)
 # Key streams say little until they are long enough to get somewhere: no slow growth for those.
 declare -A extra=([menus]=-len_control=0)
 
