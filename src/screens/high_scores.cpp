@@ -1,5 +1,8 @@
 #include "screens/high_scores.h"
 
+#include <string_view>
+#include <vector>
+
 #include "state/game.h"
 
 namespace qvz {
@@ -7,6 +10,30 @@ namespace qvz {
 namespace {
 
 const std::string kShade(42, '\xB0');
+
+// Where a save's problem is shown: from row 22, column 14, as wide as the black panel above it
+// (to column 61), and on down to row 26, the last whole row inside the frame.
+constexpr int kProblemRow = 22;
+constexpr int kProblemLastRow = 26;
+constexpr int kProblemColumn = 14;
+constexpr std::size_t kProblemWidth = 48;
+
+// The text in lines of at most `width` characters, broken between words where it can be (a word
+// longer than a line is broken where the line ends).
+std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t take = text.size();
+    if (take > width) {
+      const std::size_t space = text.rfind(' ', width);
+      take = space == std::string_view::npos || space == 0 ? width : space;
+    }
+    lines.emplace_back(text.substr(0, take));
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return lines;
+}
 
 void PrintEntry(Machine& m, const HighScoreEntry& e) {
   m.PrintText(" ", Ending::None);
@@ -85,8 +112,12 @@ void EnterHighScore(Game& g) {
 
   std::string problem;
   if (!g.setup.SaveHighScores(g.highScores, problem)) {
-    m.LocateText(22, 14);
-    m.PrintText(problem.substr(0, 66));
+    int row = kProblemRow;
+    for (const std::string& line : Wrapped(problem, kProblemWidth)) {
+      if (row > kProblemLastRow) break;
+      m.LocateText(row++, kProblemColumn);
+      m.PrintText(line, Ending::None);
+    }
   }
   m.WaitSeconds(10);
 }

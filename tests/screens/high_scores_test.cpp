@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "program/end_game.h"
 #include "test_support.h"
@@ -12,6 +15,36 @@ namespace qvz {
 namespace {
 
 using testing::TextAt;
+
+// The problem as the screen shows it: rows 22 to 26 from column 14, 48 columns each, joined by
+// blanks; and whether anything stands to the right of those columns.
+std::string ProblemShown(const Machine& m, bool& spilled) {
+  std::string shown;
+  spilled = false;
+  for (int row = 22; row <= 26; ++row) {
+    std::string line = TextAt(m, row, 14, 48);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) shown += (shown.empty() ? "" : " ") + line;
+    spilled = spilled || TextAt(m, row, 62, 19) != std::string(19, ' ');
+  }
+  return shown;
+}
+
+// Every save fails with this problem; reads go to the disk.
+class FailingJournal : public FileJournal {
+ public:
+  explicit FailingJournal(std::string problem) : problem_(std::move(problem)) {}
+  std::vector<std::uint8_t> Read(const std::function<std::vector<std::uint8_t>()>& disk) override {
+    return disk();
+  }
+  bool Write(const std::function<bool(std::string&)>&, std::string& problem) override {
+    problem = problem_;
+    return false;
+  }
+
+ private:
+  std::string problem_;
+};
 
 class HighScoreTest : public testing::GameTest {
  protected:
@@ -120,11 +153,33 @@ TEST_F(HighScoreTest, UnwritableFileIsReportedAndTheGameEnds) {
   const auto before = FileBytes();
   bool said = false;
   backend.onWait = [&](HeadlessBackend&) {
-    said = said || TextAt(m, 22, 14, 60).find("read-only") != std::string::npos;
+    bool spilled = false;
+    said = said || ProblemShown(m, spilled).find("read-only") != std::string::npos;
   };
   EXPECT_TRUE(EndWith(500));
   EXPECT_EQ(FileBytes(), before);
   EXPECT_TRUE(said);
+}
+
+TEST_F(HighScoreTest, AProblemIsShownWholeWrappedWithinThePanel) {
+  const std::string problems[] = {
+      "Could not save QVZSETUP.DAT: write failed (No space left on device)",
+      "Could not save QVZSETUP.DAT: the folder /home/player/games/qvz/a-rather-long-folder-name "
+      "cannot be written (Read-only file system); the high scores stay as they were",
+  };
+  for (const std::string& problem : problems) {
+    FailingJournal journal(problem);
+    g.setup.journal = &journal;
+    std::string shown;
+    bool spilled = false;
+    backend.onWait = [&](HeadlessBackend&) {
+      if (shown.empty()) shown = ProblemShown(m, spilled);
+    };
+    EXPECT_TRUE(EndWith(500));
+    EXPECT_EQ(shown, problem);
+    EXPECT_FALSE(spilled) << "the problem runs out of the panel";
+    g.setup.journal = nullptr;
+  }
 }
 
 TEST_F(HighScoreTest, GameOverPictureIsTheWordsInBlocks) {
