@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Runs `body` in a child process, which may change what a test must not (its mount namespace,
+// its limits); answers what the child wrote to its pipe, or why it did not finish.
+std::string InChild(const std::function<std::string()>& body);
+
+// A private mount namespace with a tiny file system (16 KiB) on `folder`; false where the system
+// allows no such thing (no root, no user namespaces). Only for a child of InChild.
+bool MountTinyFileSystem(const std::filesystem::path& folder);
+
+// Fills the file system of `folder` to the last byte.
+void FillUp(const std::filesystem::path& folder);
 
 // Characters of the text grid from (row, column) on, `length` of them; never-written cells
 // read as blanks.

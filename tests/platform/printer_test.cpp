@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "platform/printer/cups_printer.h"
 #include "platform/printer/page_text.h"
+#include "test_support.h"
 
 namespace qvz {
 namespace {
@@ -44,12 +46,12 @@ TEST(PageText, DosLineEndsBecomeUnixOnes) {
   EXPECT_EQ(PageTextUtf8("a\rb\n\r\x0C"), "a\rb\n\r\x0C");
 }
 
-class FilePrinter : public testing::Test {
+class FilePrinter : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("qvz-printer-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -88,12 +90,54 @@ TEST_F(FilePrinter, UnwritablePlaceIsNotSelectedAndComesBack) {
   EXPECT_EQ(Read(path), "x\n");
 }
 
-// With no server to ask, every CUPS destination is not selected and a page fails with a reason.
+// Why the printer is not ready is said once, on the first check that finds it so, and again only
+// when the reason changes or after the printer was ready.
+TEST_F(FilePrinter, WhyItIsNotReadyIsSaidOnce) {
+  const auto folder = dir_ / "later";
+  std::ostringstream said;
+  CupsPrinter printer("file:" + (folder / "pages.txt").string(), said);
+  const std::string missing =
+      "qvz: the printer is not ready: the folder " + folder.string() + " does not exist\n";
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(said.str(), missing);
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(printer.Status(), 0x90);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(said.str(), missing + missing);
+}
+
+TEST_F(FilePrinter, AFullDiskIsNotReady) {
+  const auto path = dir_ / "pages.txt";
+  const std::string said = testing::InChild([&]() -> std::string {
+    if (!testing::MountTinyFileSystem(dir_)) return "no tiny file system here";
+    std::ofstream(path) << "";
+    testing::FillUp(dir_);
+    std::ostringstream messages;
+    CupsPrinter printer("file:" + path.string(), messages);
+    if (printer.Status() & 0x10) return "ready";
+    return messages.str();
+  });
+  if (said == "no tiny file system here") GTEST_SKIP() << said;
+  EXPECT_EQ(said,
+            "qvz: the printer is not ready: the disk holding " + path.string() + " is full\n");
+}
+
+// With no server to ask, every CUPS destination is not selected, says so once, and a page fails
+// with a reason.
 TEST(CupsDestination, NoServerMeansNotSelected) {
   ::setenv("CUPS_SERVER", "/nonexistent/qvz-cups.sock", 1);
   for (const char* name : {"", "nosuch", "nosuch/instance"}) {
-    CupsPrinter printer(name);
+    std::ostringstream said;
+    CupsPrinter printer(name, said);
     EXPECT_EQ(printer.Status() & 0x10, 0) << "destination '" << name << "'";
+    EXPECT_EQ(printer.Status() & 0x10, 0) << "destination '" << name << "'";
+    const std::string expected = *name == '\0' ? "there is no default printer"
+                                               : std::string("there is no printer named ") + name;
+    const std::string text = said.str();
+    EXPECT_TRUE(text.starts_with("qvz: the printer is not ready: " + expected)) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     std::string error;
     EXPECT_FALSE(printer.Print("x\r\n", error)) << "destination '" << name << "'";
     EXPECT_FALSE(error.empty());

@@ -2,11 +2,15 @@
 
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -20,6 +24,8 @@ constexpr std::uint8_t kReady = 0x90;     // selected, not busy
 constexpr std::uint8_t kNotReady = 0x08;  // I/O error, not selected
 constexpr std::string_view kFilePrefix = "file:";
 constexpr const char* kJobTitle = "qvz rules";
+// A page of the rules takes about 6 KB of UTF-8; a disk with less room than this is full.
+constexpr unsigned long long kRoomForAPage = 16 * 1024;
 
 struct DestFree {
   void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
@@ -43,15 +49,31 @@ Dest FindDest(const std::string& destination) {
                                instance.empty() ? nullptr : instance.c_str()));
 }
 
-// A queue that is stopped or refuses jobs is not ready. What the server does not say counts as
-// fine: a printer found on the network may come without these attributes, and a job to it would
-// show soon enough whether it takes one.
-bool TakesJobs(const cups_dest_t& dest) {
+// Why a destination found does not take jobs now: it is stopped or refuses jobs; empty when it
+// takes them. What the server does not say counts as fine: a printer found on the network may
+// come without these attributes, and a job to it would show soon enough whether it takes one.
+std::string WhyNoJobs(const cups_dest_t& dest) {
   const char* accepting =
       cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
   const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
-  if (accepting != nullptr && std::strcmp(accepting, "true") != 0) return false;
-  return state == nullptr || std::atoi(state) != IPP_PSTATE_STOPPED;
+  const char* message = cupsGetOption("printer-state-message", dest.num_options, dest.options);
+  const std::string said =
+      message != nullptr && *message != '\0' ? std::string(" (") + message + ")" : "";
+  if (accepting != nullptr && std::strcmp(accepting, "true") != 0) {
+    return std::string(dest.name) + " does not accept jobs" + said;
+  }
+  if (state != nullptr && std::atoi(state) == IPP_PSTATE_STOPPED) {
+    return std::string(dest.name) + " is stopped" + said;
+  }
+  return "";
+}
+
+// Why no destination was found, with what the printing system said.
+std::string WhyNoDest(const std::string& destination) {
+  std::string why = destination.empty() ? "there is no default printer"
+                                        : "there is no printer named " + destination;
+  if (cupsLastError() != IPP_STATUS_OK) why += std::string(" (") + cupsLastErrorString() + ")";
+  return why;
 }
 
 int OpenForAppend(const std::string& path) {
@@ -105,7 +127,11 @@ bool SendJob(const char* queue, const std::string& text, std::string& error) {
 
 }  // namespace
 
-CupsPrinter::CupsPrinter(std::string destination) : destination_(std::move(destination)) {}
+CupsPrinter::CupsPrinter(std::string destination, std::ostream& messages)
+    : destination_(std::move(destination)), messages_(&messages) {}
+
+CupsPrinter::CupsPrinter(std::string destination)
+    : CupsPrinter(std::move(destination), std::cerr) {}
 
 bool CupsPrinter::IsFile() const {
   return destination_.starts_with(kFilePrefix);
@@ -115,15 +141,47 @@ std::string CupsPrinter::FilePath() const {
   return destination_.substr(kFilePrefix.size());
 }
 
-std::uint8_t CupsPrinter::Status() {
+std::string CupsPrinter::WhyNotReady() {
   if (IsFile()) {
-    const int fd = OpenForAppend(FilePath());
-    if (fd < 0) return kNotReady;
+    const std::string path = FilePath();
+    const int fd = OpenForAppend(path);
+    if (fd < 0) {
+      const int error = errno;
+      const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+      std::error_code ec;
+      if (error == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        return "the folder " + folder.string() + " does not exist";
+      }
+      return path + ": " + std::strerror(error);
+    }
+    // A full disk would take part of the page and no more. (Only a plain file fills a disk.)
+    struct stat st {};
+    struct statvfs fs {};
+    std::string why;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fstatvfs(fd, &fs) == 0) {
+      const unsigned long long blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+      if (blocks * fs.f_frsize < kRoomForAPage) why = "the disk holding " + path + " is full";
+    }
     ::close(fd);
-    return kReady;
+    return why;
   }
   const Dest dest = FindDest(destination_);
-  return dest != nullptr && TakesJobs(*dest) ? kReady : kNotReady;
+  return dest == nullptr ? WhyNoDest(destination_) : WhyNoJobs(*dest);
+}
+
+std::uint8_t CupsPrinter::Status() {
+  const std::string why = WhyNotReady();
+  if (why.empty()) {
+    told_.clear();
+    return kReady;
+  }
+  // The screen says only that the printer is not ready, and says it again at every check; the
+  // terminal gets the reason, once until it changes.
+  if (why != told_) {
+    *messages_ << "qvz: the printer is not ready: " << why << std::endl;
+    told_ = why;
+  }
+  return kNotReady;
 }
 
 bool CupsPrinter::Print(std::string_view cp437Text, std::string& error) {
@@ -131,8 +189,7 @@ bool CupsPrinter::Print(std::string_view cp437Text, std::string& error) {
   if (IsFile()) return AppendToFile(FilePath(), text, error);
   const Dest dest = FindDest(destination_);
   if (dest == nullptr) {
-    error = destination_.empty() ? "no default printer" : "no printer named " + destination_;
-    if (cupsLastError() != IPP_STATUS_OK) error += std::string(": ") + cupsLastErrorString();
+    error = WhyNoDest(destination_);
     return false;
   }
   return SendJob(dest->name, text, error);
