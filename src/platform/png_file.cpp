@@ -40,8 +40,11 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     error = std::strerror(errno);
     return false;
   }
+  errno = 0;
   const bool ok = png_image_write_to_stdio(&image, file, 0, rgba.data(), 0, nullptr) != 0;
-  if (!ok) error = image.message;
+  // A write the system refused leaves libpng saying only "Write Error": the system's reason
+  // (a full disk, a size limit) is the one worth telling.
+  if (!ok) error = std::ferror(file) && errno != 0 ? std::strerror(errno) : image.message;
   if (std::fclose(file) != 0 && ok) {
     error = std::strerror(errno);
     std::remove(path.c_str());

@@ -37,6 +37,7 @@ std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem
     // next name is tried.
     if (WriteScreenPng(screen, path.string(), error)) return path;
     if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) {
+      error = path.string() + ": " + error;
       return {};
     }
   }

@@ -2,8 +2,11 @@
 // overwritten.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
@@ -50,6 +53,32 @@ TEST(PngTest, ScreenThroughThePaletteAndNeverOverwritten) {
   EXPECT_EQ(at(639, 479, 0), 255);
   EXPECT_EQ(at(0, 0, 0), 0);
   EXPECT_FALSE(WriteScreenPng(m.GetScreen(), path, error));
+}
+
+// A picture the system will not take whole says the system's reason and leaves nothing behind.
+TEST(PngTest, AWriteThatFailsSaysWhyAndLeavesNothing) {
+  HeadlessBackend backend;
+  Machine m(backend);
+  m.SetGraphicsMode();
+  // Noise, which packs badly: far more than one buffer of stdio to write.
+  std::uint32_t noise = 1;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      m.PlotPixel(x, y, static_cast<int>(noise >> 28));
+    }
+  }
+  testing::TempFolder folder;
+  const std::filesystem::path path = folder.Path() / "shot.png";
+  const std::string said = testing::InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    std::string error;
+    return WriteScreenPng(m.GetScreen(), path.string(), error) ? std::string("written") : error;
+  });
+  EXPECT_EQ(said, "File too large");
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(ScreenshotTest, AFolderThatCannotBeWrittenIsSaid) {
   std::string error;
   EXPECT_TRUE(
       SaveScreenshot(screen, folder.Path() / "missing", At(2024, 1, 1, 0, 0, 0), error).empty());
-  EXPECT_NE(error, "");
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 }  // namespace
