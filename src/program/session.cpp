@@ -1,8 +1,5 @@
 #include "program/session.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <ostream>
 
 #include "platform/headless/headless_backend.h"
@@ -33,21 +30,22 @@ int Play(Backend& backend, const std::string& commandTail, const RunHooks& hooks
 int Record(Backend& backend, const std::string& commandTail, const RunOptions& options,
            std::ostream& messages, const RunHooks& hooks) {
   const std::string& path = options.recordPath;
-  // Opened before the run, so that a path that cannot be written is said at once.
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    messages << "qvz: cannot record into " << path << " (" << std::strerror(errno) << ")\n";
+  // Looked at before the run, so that a path that cannot be written is said at once; the file
+  // itself is written only once the run has ended, whole or not at all.
+  std::string problem;
+  if (!CanWriteRecordingFile(path, problem)) {
+    messages << "qvz: cannot record into " << path << " (" << problem << ")\n";
     return kReplayFailedStatus;
   }
   RecordingBackend recorder(backend);
   recorder.SetCommandTail(commandTail);
   RunEnding ending;
   const int status = Play(recorder, commandTail, hooks, ending);
-  const std::vector<std::uint8_t> bytes = EncodeRecording(recorder.Finish(ending));
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) messages << "qvz: the recording " << path << " could not be written completely\n";
+  if (!WriteRecordingFile(path, EncodeRecording(recorder.Finish(ending)), problem)) {
+    messages << "qvz: the recording " << path << " could not be written (" << problem
+             << "); nothing was recorded\n";
+    return kReplayFailedStatus;
+  }
   return status;
 }
 

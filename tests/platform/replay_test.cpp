@@ -2,9 +2,12 @@
 // that goes another way than its recording says so; neither ever crashes or hangs. The player's
 // keys do not disturb a replay, except Ctrl+Break, which stops it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -259,6 +262,79 @@ TEST_F(ReplayTest, RandomRecordsNeverCrash) {
     EXPECT_TRUE(outcome.status == kReplayFailedStatus ||
                 outcome.messages.find("ended as recorded") != std::string::npos)
         << outcome.messages;
+  }
+}
+
+// The delivered setup file in `folder`, so that the game itself need not write one.
+void WriteSetupFile(const fs::path& folder) {
+  std::ofstream(folder / "QVZSETUP.DAT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(DeliveredSetupFile().data()), kSetupFileSize);
+}
+
+// A recording is written whole once the game has ended, or not at all: a place that cannot take
+// one is said before the game starts, and a write that fails leaves nothing behind (least of all
+// an empty file).
+TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
+  const auto record = [](const fs::path& path, std::string& messages) {
+    HeadlessBackend backend;
+    backend.PressAt(1, KeyPress::Break());
+    RunOptions options;
+    options.recordPath = path.string();
+    std::ostringstream said;
+    const int status = RunProgram(backend, "", options, said,
+                                  {[&](Game& g) { g.setup.folder = path.parent_path(); }, nullptr});
+    messages = said.str();
+    return status;
+  };
+  std::string messages;
+  EXPECT_EQ(record(folder.Path() / "missing" / "game.qvzrec", messages), kReplayFailedStatus);
+  EXPECT_NE(messages.find("cannot record into"), std::string::npos) << messages;
+
+  const struct {
+    const char* what;
+    std::function<bool(const fs::path&)> arrange;  // in a child process; false: not here
+    const char* says;
+  } failures[] = {
+      {"file-size limit",
+       [](const fs::path& f) {
+         WriteSetupFile(f);
+         std::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{100, 100};
+         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       "File too large"},
+      {"full disk",
+       [](const fs::path& f) {
+         if (!testing::MountTinyFileSystem(f)) return false;
+         WriteSetupFile(f);
+         testing::FillUp(f);
+         return true;
+       },
+       "No space left on device"},
+  };
+  for (const auto& failure : failures) {
+    testing::TempFolder place;
+    const fs::path path = place.Path() / "game.qvzrec";
+    const std::string said = testing::InChild([&] {
+      if (!failure.arrange(place.Path())) return std::string("not here");
+      std::string told;
+      const int status = record(path, told);
+      std::string left;
+      for (const auto& entry : fs::directory_iterator(place.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "QVZSETUP.DAT" && name != "filler") left += " " + name;
+      }
+      return std::to_string(status) + " " + told + "left:" + left;
+    });
+    if (said == "not here") {
+      std::cout << "(" << failure.what << ": not on this system)\n";
+      continue;
+    }
+    EXPECT_TRUE(said.starts_with("2 qvz: the recording " + path.string() +
+                                 " could not be written (" + failure.says +
+                                 "); nothing was recorded\nleft:"))
+        << failure.what << ": " << said;
+    EXPECT_TRUE(said.ends_with("left:")) << failure.what << ": " << said;
   }
 }
 

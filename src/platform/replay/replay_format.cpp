@@ -1,11 +1,15 @@
 #include "platform/replay/replay_format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 namespace qvz {
 
@@ -68,6 +72,22 @@ bool Inflate(const std::uint8_t* in, std::size_t size, std::uint32_t expected,
   inflateEnd(&z);
   // Nothing may follow the stream, and it must make exactly what the header says.
   return ok && z.avail_in == 0 && out.size() == expected;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// Writes all of `bytes` to `fd`; 0 or the error.
+int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 bool StartsLikeMagic(const std::vector<std::uint8_t>& file) {
@@ -229,6 +249,55 @@ bool ReadRecordingFile(const std::filesystem::path& path, Recording& out, std::s
     return false;
   }
   return DecodeRecording(bytes, out, problem);
+}
+
+bool CanWriteRecordingFile(const std::filesystem::path& path, std::string& problem) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    problem = "it is a folder";
+    return false;
+  }
+  if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool WriteRecordingFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                        std::string& problem) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int error = fd < 0 ? errno : WriteAll(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) problem = std::strerror(error);
+    return error == 0;
+  }
+  // A name of its own beside the recording, tried again in the rare case it is taken.
+  std::random_device random;
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temporary = FolderOf(path) / ("." + path.filename().string() + "." +
+                                  std::to_string(random() % 1000000000u) + ".tmp");
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    problem = std::strerror(error);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qvz

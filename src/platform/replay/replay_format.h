@@ -64,6 +64,16 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording);
 bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std::string& problem);
 bool ReadRecordingFile(const std::filesystem::path& path, Recording& out, std::string& problem);
 
+// Whether a recording can be written to `path` later: its folder must take new files. False, with
+// the reason in `problem`, when it cannot. Nothing is created.
+bool CanWriteRecordingFile(const std::filesystem::path& path, std::string& problem);
+// Writes the file whole or not at all: into a new file beside `path`, synced and then renamed over
+// it, so that `path` never holds part of a recording (nor an empty file while a game is being
+// recorded). Something other than a plain file at `path` (a pipe, a terminal) is written into
+// directly. False, with the reason in `problem`, when it cannot; then nothing is left behind.
+bool WriteRecordingFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                        std::string& problem);
+
 // Appends unsigned LEB128 numbers and raw bytes.
 class RecordWriter {
  public:
