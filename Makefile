@@ -11,7 +11,7 @@ ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps serve-web \
-        web-check web-bench
+        web-check web-bench torture
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -73,6 +73,15 @@ SOAK_HOURS ?= 100
 soak: sanitize-build
 	QVZ_SOAK_HOURS=$(SOAK_HOURS) QVZ_SOAK_SEED=$${QVZ_SOAK_SEED:-$$(date +%s)} $(SANITIZER_ENV) \
 	  ./$(BUILD)-sanitize/qvz_tests --gtest_filter='SoakTest.*'
+
+# Crash consistency (tests/torture, docs/robustness.md): the game is killed with SIGKILL at random
+# moments of its saves TORTURE_ROUNDS times, and the setup file checked after each kill.
+TORTURE_ROUNDS ?= 600
+torture: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target qvz_torture
+	python3 tests/torture/torture.py $(BUILD)/qvz_torture --rounds $(TORTURE_ROUNDS) \
+	  --folder $(BUILD)/torture
 
 bench: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
