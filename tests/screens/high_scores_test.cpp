@@ -6,9 +6,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/memory_storage.h"
 #include "program/end_game.h"
+#include "state/sprites.h"
 #include "test_support.h"
 
 namespace qvz {
@@ -30,14 +33,12 @@ std::string ProblemShown(const Machine& m, bool& spilled) {
   return shown;
 }
 
-// Every save fails with this problem; reads go to the disk.
-class FailingJournal : public FileJournal {
+// Files in memory whose saves all fail with one problem.
+class RefusingStorage : public MemoryStorage {
  public:
-  explicit FailingJournal(std::string problem) : problem_(std::move(problem)) {}
-  std::vector<std::uint8_t> Read(const std::function<std::vector<std::uint8_t>()>& disk) override {
-    return disk();
-  }
-  bool Write(const std::function<bool(std::string&)>&, std::string& problem) override {
+  explicit RefusingStorage(std::string problem) : problem_(std::move(problem)) {}
+  bool Update(std::string_view, std::size_t, const std::function<void(std::vector<std::uint8_t>&)>&,
+              std::string& problem) override {
     problem = problem_;
     return false;
   }
@@ -161,24 +162,32 @@ TEST_F(HighScoreTest, UnwritableFileIsReportedAndTheGameEnds) {
   EXPECT_TRUE(said);
 }
 
-TEST_F(HighScoreTest, AProblemIsShownWholeWrappedWithinThePanel) {
+TEST(HighScoreProblem, IsShownWholeWrappedWithinThePanel) {
   const std::string problems[] = {
       "Could not save QVZSETUP.DAT: write failed (No space left on device)",
       "Could not save QVZSETUP.DAT: the folder /home/player/games/qvz/a-rather-long-folder-name "
       "cannot be written (Read-only file system); the high scores stay as they were",
   };
   for (const std::string& problem : problems) {
-    FailingJournal journal(problem);
-    g.setup.journal = &journal;
+    RefusingStorage files(problem);
+    HeadlessBackend backend(files);
+    Machine m(backend);
+    Game g(m);
+    m.SetGraphicsMode();
+    LoadGraphicsSet(g);
+    g.gs.score = 500;
+    backend.TypeAt(1, "Ann\r\r", 0.1);
     std::string shown;
     bool spilled = false;
     backend.onWait = [&](HeadlessBackend&) {
       if (shown.empty()) shown = ProblemShown(m, spilled);
     };
-    EXPECT_TRUE(EndWith(500));
+    try {
+      EndGame(g);
+    } catch (const ProgramEnd&) {
+    }
     EXPECT_EQ(shown, problem);
     EXPECT_FALSE(spilled) << "the problem runs out of the panel";
-    g.setup.journal = nullptr;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_storage.h"
 #include "program/program.h"
 #include "state/game.h"
 
@@ -59,11 +60,11 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string mode = argv[1];
-  HeadlessBackend backend;
+  PosixStorage files(argv[2]);
+  HeadlessBackend backend(files);
   backend.SetKeepHistory(false);
   Machine m(backend);
   Game g(m);
-  g.setup.folder = argv[2];
   if (mode == "start") {
     backend.PressAt(1, KeyPress::Break());
     try {

@@ -79,6 +79,7 @@ class Figures:
         self.torn = 0
         self.foreign = 0
         self.leftovers = 0
+        self.left_by_kills = 0
         self.lost = 0
         self.failed = 0
         self.faults = []
@@ -152,6 +153,7 @@ def next_start(driver, folder, figures, expected, what, seen):
     What a killed run left is not cleared away: a later save has to live with it, as a player's
     would. A round counts as leaving something when anything but the setup file is there after
     its next start; each name is told once."""
+    figures.left_by_kills += sum(1 for n in os.listdir(folder) if n != SETUP and n not in seen)
     status, out = run([driver, "start", folder])
     now = read(os.path.join(folder, SETUP))
     if status != 0:
@@ -285,7 +287,8 @@ def main():
     kills = sum(figures.kills.values())
     print(f"torture: {args.rounds} rounds ({', '.join(f'{v} {k}' for k, v in figures.rounds.items())})")
     print(f"  kills: {kills} ({', '.join(f'{v} {k}' for k, v in figures.kills.items())}; "
-          f"{figures.kills_in_save} of the save rounds' kills inside a save)")
+          f"{figures.kills_in_save} of the save rounds' kills inside a save; "
+          f"{figures.left_by_kills} temporary files left by them for the next start)")
     print(f"  torn files: {figures.torn}, foreign bytes changed: {figures.foreign}, "
           f"rounds with a leftover after the next start: {figures.leftovers} "
           f"({len(seen)} names), lost saves: {figures.lost}, "
