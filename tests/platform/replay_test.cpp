@@ -15,6 +15,7 @@
 #include "platform/replay/replay_format.h"
 #include "program/session.h"
 #include "screens/key_script.h"
+#include "state/files/setup_file.h"
 #include "test_support.h"
 
 namespace qvz {
@@ -94,6 +95,19 @@ std::vector<std::uint8_t> Replaced(const std::vector<std::uint8_t>& body, Record
 std::vector<std::uint8_t> Record(RecordTag tag, std::uint64_t argument) {
   RecordWriter w;
   w.Record(tag, argument);
+  return w.Out();
+}
+
+// A read of the setup file that answers `bytes` (as the first read of a run: every byte a change).
+std::vector<std::uint8_t> FileRead(const std::vector<std::uint8_t>& bytes) {
+  RecordWriter w;
+  w.Record(RecordTag::FileRead, bytes.empty() ? 0 : 1);
+  w.Number(bytes.size());
+  if (!bytes.empty()) {
+    w.Number(0);
+    w.Number(bytes.size());
+    w.Bytes(bytes.data(), bytes.size());
+  }
   return w.Out();
 }
 
@@ -230,6 +244,24 @@ TEST_F(ReplayTest, AReplayThatGoesAnotherWaySaysHow) {
                            Record(RecordTag::TimeOfDay, RecordWriter::ZigZag(-1)));
        }),
        "no time of day"},
+      {"a flood of key presses", changed([](Recording& r) {
+         RecordWriter flood;
+         flood.Record(RecordTag::Keys, 5000);
+         for (int i = 0; i < 5000; ++i) flood.Number('a' << 2);
+         r.body = Replaced(r.body, RecordTag::Keys, 0, flood.Out());
+       }),
+       "more key presses at once than a keyboard gives"},
+      {"a save's problem of 2000 characters", changed([](Recording& r) {
+         std::vector<std::uint8_t> save = Record(RecordTag::FileWrite, 2001);
+         save.insert(save.end(), 2000, 'x');
+         r.body = Replaced(r.body, RecordTag::FileWrite, 0, save);
+       }),
+       "a save's problem longer than any"},
+      {"a read of the setup file longer than asked", changed([](Recording& r) {
+         r.body = Replaced(r.body, RecordTag::FileRead, 0,
+                           FileRead(std::vector<std::uint8_t>(kSetupFileSize + 1, 6)));
+       }),
+       "the recording is damaged"},
       {"a time of day past the day's end", changed([](Recording& r) {
          r.body = Replaced(r.body, RecordTag::TimeOfDay, 0,
                            Record(RecordTag::TimeOfDay, RecordWriter::ZigZag(86401000000)));
@@ -241,6 +273,35 @@ TEST_F(ReplayTest, AReplayThatGoesAnotherWaySaysHow) {
     EXPECT_EQ(outcome.status, kReplayFailedStatus) << c.what;
     EXPECT_NE(outcome.messages.find(c.says), std::string::npos)
         << c.what << ": " << outcome.messages;
+  }
+}
+
+// A read of the setup file shorter than the game's bytes is what a short file gives: the game fills
+// it out with the delivered bytes, as it does a short file on disk. The recording's one read,
+// forged to hold only the first 0, 100 or 2452 of the bytes it held, replays to the very same end;
+// the same bytes spoiled end some way, never in a crash (the sanitizer build runs this too).
+TEST_F(ReplayTest, AShortReadOfTheSetupFileIsFilledOut) {
+  const std::vector<RecordSpan> spans = Records(game.body);
+  ASSERT_EQ(std::count_if(spans.begin(), spans.end(),
+                          [](const RecordSpan& s) { return s.tag == RecordTag::FileRead; }),
+            1);
+  for (const std::size_t size : {0, 100, 2452}) {
+    for (const bool spoiled : {false, true}) {
+      std::vector<std::uint8_t> bytes(DeliveredSetupFile().begin(),
+                                      DeliveredSetupFile().begin() + size);
+      if (spoiled) std::fill(bytes.begin(), bytes.end(), 0xFF);
+      Recording r = game;
+      r.body = Replaced(r.body, RecordTag::FileRead, 0, FileRead(bytes));
+      const Outcome outcome = Replay(EncodeRecording(r));
+      if (!spoiled) {
+        EXPECT_EQ(outcome.status, 0) << size << ": " << outcome.messages;
+        EXPECT_NE(outcome.messages.find("ended as recorded"), std::string::npos)
+            << size << ": " << outcome.messages;
+      } else {
+        EXPECT_TRUE(outcome.status == 0 || outcome.status == kReplayFailedStatus)
+            << size << ": " << outcome.messages;
+      }
+    }
   }
 }
 
@@ -265,12 +326,6 @@ TEST_F(ReplayTest, RandomRecordsNeverCrash) {
   }
 }
 
-// The delivered setup file in `folder`, so that the game itself need not write one.
-void WriteSetupFile(const fs::path& folder) {
-  std::ofstream(folder / "QVZSETUP.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(DeliveredSetupFile().data()), kSetupFileSize);
-}
-
 // A recording is written whole once the game has ended, or not at all: a place that cannot take
 // one is said before the game starts, and a write that fails leaves nothing behind (least of all
 // an empty file).
@@ -281,8 +336,7 @@ TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
     RunOptions options;
     options.recordPath = path.string();
     std::ostringstream said;
-    const int status = RunProgram(backend, "", options, said,
-                                  {[&](Game& g) { g.setup.folder = path.parent_path(); }, nullptr});
+    const int status = RunProgram(backend, "", options, said);
     messages = said.str();
     return status;
   };
@@ -296,8 +350,7 @@ TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
     const char* says;
   } failures[] = {
       {"file-size limit",
-       [](const fs::path& f) {
-         WriteSetupFile(f);
+       [](const fs::path&) {
          std::signal(SIGXFSZ, SIG_IGN);
          const rlimit limit{100, 100};
          return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
@@ -306,7 +359,6 @@ TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
       {"full disk",
        [](const fs::path& f) {
          if (!testing::MountTinyFileSystem(f)) return false;
-         WriteSetupFile(f);
          testing::FillUp(f);
          return true;
        },
@@ -322,7 +374,7 @@ TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
       std::string left;
       for (const auto& entry : fs::directory_iterator(place.Path())) {
         const std::string name = entry.path().filename().string();
-        if (name != "QVZSETUP.DAT" && name != "filler") left += " " + name;
+        if (name != "filler") left += " " + name;
       }
       return std::to_string(status) + " " + told + "left:" + left;
     });

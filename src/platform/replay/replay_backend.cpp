@@ -11,6 +11,11 @@ constexpr std::uint64_t kMaxFileSize = 16u << 20;
 // Times beyond a hundred days mean a damaged record (and keep the sums far from overflowing).
 constexpr std::int64_t kMaxMicros = 100LL * 86400 * 1000000;
 constexpr std::int64_t kLastMicroOfDay = 86401LL * 1000000 - 1;
+// Far more key presses than a keyboard delivers between two looks of the game, and far more text
+// than a save's one-line problem: more means a damaged record (and would cost memory for
+// nothing).
+constexpr std::uint64_t kMaxKeysAtOnce = 4096;
+constexpr std::uint64_t kMaxProblemLength = 1024;
 
 const char* Describe(RecordTag tag, std::uint64_t argument) {
   switch (tag) {
@@ -186,6 +191,7 @@ void ReplayBackend::PollInput(std::vector<KeyPress>& out) {
     throw ReplayMismatch{std::string("the game asked for the keyboard where the recording has ") +
                          Describe(tag, count)};
   }
+  if (count > kMaxKeysAtOnce) Damaged("more key presses at once than a keyboard gives");
   if (count == 0 || count > reader_.Left()) Damaged();
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t key = Number();
@@ -247,6 +253,7 @@ bool ReplayBackend::Saved(std::string& problem) {
   if (Live()) return true;
   const std::uint64_t outcome = Expect(RecordTag::FileWrite, "a save of the setup file");
   if (outcome == 0) return true;
+  if (outcome - 1 > kMaxProblemLength) Damaged("a save's problem longer than any");
   const std::uint8_t* text = Bytes(outcome - 1);
   problem.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(outcome - 1));
   return false;
