@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/posix/posix_storage.h"
 #include "platform/replay/replay_format.h"
 #include "program/session.h"
-#include "state/game.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,12 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     recording.body.assign(data + r.Position(), data + size);
   }
 
-  HeadlessBackend window;
+  // The window's files are a folder of the disk, which a replay must never touch.
+  PosixStorage files(ScratchFolder());
+  HeadlessBackend window(files);
   std::ostringstream messages;
-  RunHooks hooks;
-  hooks.prepare = [](Game& g) { g.setup.folder = ScratchFolder(); };
-  const int status = ReplayRecording(window, std::move(recording), "fuzzed.qvzrec", true, messages,
-                                     hooks);
+  const int status = ReplayRecording(window, std::move(recording), "fuzzed.qvzrec", true, messages);
   const std::string said = messages.str();
   Expect(said.starts_with("qvz: ") && std::count(said.begin(), said.end(), '\n') == 1 &&
              said.ends_with("\n"),
