@@ -29,7 +29,8 @@ void HoldCatNearMouse(Game& g) {
   for (int i = 0; i <= 30; ++i) {
     for (int j = 0; j <= 30; ++j) g.board(i, j).content = CellContent::Empty;
   }
-  for (int k = 1; k <= 10; ++k) gs.catX[static_cast<size_t>(k)] = gs.catY[static_cast<size_t>(k)] = 0;
+  for (int k = 1; k <= 10; ++k)
+    gs.catX[static_cast<size_t>(k)] = gs.catY[static_cast<size_t>(k)] = 0;
   gs.mouseX = gs.mouseY = 15;
   PlaceMouse(g, 15, 15);
   for (int j = 14; j <= 16; ++j) {

@@ -108,11 +108,24 @@ class Machine {
   void Sleep(double seconds);
   float RandomUnit();
   void Randomize(std::uint32_t seed);
+  // Seconds on the machine's steady clock, for timing to the fraction of a tick.
+  double SteadySeconds() { return backend_.Monotonic(); }
 
   // --- Speaker and printer -------------------------------------------------------------------
+  // How many entries (tones and rests) the speaker's queue holds besides the one sounding. Music
+  // or a tone that finds it full waits, entry by entry, until there is room; the waits make the
+  // event check as every wait does.
+  static constexpr int kSoundQueueEntries = 64;
+
   void PlayMusic(std::string_view text);
   void SoundTone(double frequency, double ticks);
   MusicPlayer& Music() { return music_; }
+  // Whether `entries` more entries would find room in the queue now, without a wait.
+  bool SoundRoom(int entries);
+  // Entries queued since the start: the number the next entry queued gets (the first is 0).
+  std::uint64_t SoundEntriesQueued() const { return soundQueued_; }
+  // Whether entry `number` has begun to sound, or has already ended.
+  bool SoundEntryStarted(std::uint64_t number);
   std::uint8_t PrinterStatus() { return backend_.PrinterStatus(); }
   void PrintToPrinter(std::string_view text, Ending ending = Ending::Newline);
   // Sends what was printed since the last call as one job.
@@ -142,6 +155,12 @@ class Machine {
   double TimeOfDay();
   long TickCount();
   std::string ReadLine();
+  // Hands tones to the back end, waiting for room in the queue where there is none.
+  void QueueSound(const std::vector<Tone>& tones);
+  // Entries queued and not yet sounding, as far as the last look at the back end tells.
+  int SoundWaiting() const;
+  // Asks the back end how much is still to play and drops the entries that have ended.
+  void UpdateSound();
 
   Backend& backend_;
   Screen screen_;
@@ -157,6 +176,14 @@ class Machine {
   std::deque<std::string> keyboard_;
   std::vector<KeyPress> incoming_;
   double lastPresent_ = -1;
+
+  // The speaker's queue as the machine knows it: the lengths of the entries handed to the back
+  // end that have not been seen to end, oldest first, and how much of the oldest has played.
+  std::deque<double> sounding_;
+  double soundingSeconds_ = 0;
+  double frontPlayed_ = 0;
+  std::uint64_t soundEnded_ = 0;
+  std::uint64_t soundQueued_ = 0;
 
   std::uint32_t random_ = 0x50000;
   std::string printJob_;

@@ -46,8 +46,12 @@ void PlayTune(Machine& m, int n) {
   m.PlayMusic("MB X" + name + ";");
 }
 
-void PlayAlarm(Machine& m, int soundOn) {
-  if (soundOn == 0) return;
+void PlayAlarm(Game& g) {
+  Machine& m = g.m;
+  if (g.gs.soundOn == 0) return;
+  if (g.alarmEntry && !m.SoundEntryStarted(*g.alarmEntry)) return;
+  if (!m.SoundRoom(kAlarmEntries)) return;
+  g.alarmEntry = m.SoundEntriesQueued();
   for (int round = 0; round < 2; ++round) {
     for (double frequency : kAlarmTones) m.SoundTone(frequency, 1);
     m.SoundTone(0, 3);

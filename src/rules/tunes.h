@@ -1,10 +1,11 @@
 // The game's tunes and its alarm on the speaker. Callers test the sound switch for the tunes;
-// the alarm takes it as an argument.
+// the alarm looks at it itself.
 #pragma once
 
 #include <string_view>
 
 #include "platform/machine.h"
+#include "state/game.h"
 
 namespace qvz {
 
@@ -17,7 +18,12 @@ std::string_view TuneText(int n);
 // an empty string in background mode, which is silent.
 void PlayTune(Machine& m, int n);
 
-// If `soundOn` is not 0: twice the three high tones and a short pause.
-void PlayAlarm(Machine& m, int soundOn);
+// Tones and rests of one alarm.
+inline constexpr int kAlarmEntries = 8;
+
+// If sound is on: twice the three high tones and a short pause. An alarm is left out while the
+// one before it still waits in the speaker's queue unplayed (it would say the same thing later),
+// and when the queue has no room for it (the alarm never holds up play).
+void PlayAlarm(Game& g);
 
 }  // namespace qvz

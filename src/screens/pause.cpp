@@ -11,19 +11,22 @@ void PauseGame(Game& g) {
   Machine& m = g.m;
   GameState& gs = g.gs;
   const float start = m.SecondsSinceMidnight();
+  const double steadyStart = m.SteadySeconds();
   gs.score = gs.score - gs.level > 0 ? static_cast<std::int16_t>(gs.score - gs.level) : 0;
   DrawStatusValues(g);
   m.PollKey();
   while (m.PollKey().empty()) {
     m.SetTextColour(7);
     m.PrintAt(1, 56, std::string(20, ' '));
-    m.Sleep(kBlinkHalf);
+    // A key ends the half blink at once: the pause ends as soon as it is pressed.
+    m.WaitSeconds(kBlinkHalf);
     m.SetTextColour(7);
     m.PrintAt(1, 56, "paused - hit any key");
-    m.Sleep(kBlinkHalf);
+    m.WaitSeconds(kBlinkHalf);
   }
   gs.eventClock = gs.eventClock + (m.SecondsSinceMidnight() - start);
   gs.mouseMoveClock = gs.mouseMoveClock + (m.SecondsSinceMidnight() - start);
+  if (g.caughtUntil) *g.caughtUntil += m.SteadySeconds() - steadyStart;
   m.SetTextColour(7);
   m.PrintAt(1, 56, std::string(20, ' '));
   m.PrintAt(1, 60, "F12 - pause");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
@@ -61,6 +62,11 @@ struct Game {
   Point fieldCorner;
   // A one-line complaint about the setup file that the next screen shows, if any.
   std::string fileProblem;
+  // The speaker's number of the first tone of the last alarm played, once one has been.
+  std::optional<std::uint64_t> alarmEntry;
+  // While the caught mouse is shown: when it is taken away, on the machine's steady clock. A
+  // pause moves it on by its own length.
+  std::optional<double> caughtUntil;
 };
 
 }  // namespace qvz

@@ -289,6 +289,42 @@ TEST_F(MachineTest, WaitSecondsEndsEarlyOnAKeyThatStaysWaiting) {
   EXPECT_DOUBLE_EQ(backend.Now(), 3.5);
 }
 
+// Music that overfills the speaker's queue holds its caller until there is room, entry by entry:
+// the queue never holds more than it takes besides the entry sounding, the sound runs on without
+// a gap, and a trapped key pressed meanwhile is handled during the wait.
+TEST_F(MachineTest, MusicThatOverfillsTheQueueWaitsWhileTrapsRun) {
+  int ups = 0;
+  m.SetUpTrap(TrapKey::Up, [&] { ++ups; });
+  m.TrapOn(TrapKey::Up);
+  backend.PressAt(0.35, KeyPress::Extended(scan::kUp));
+  size_t mostWaiting = 0;
+  backend.onWait = [&](HeadlessBackend& b) {
+    size_t waiting = 0;
+    for (const PlayedTone& p : b.Played()) waiting += p.start > b.Now() + 1e-9;
+    mostWaiting = std::max(mostWaiting, waiting);
+  };
+  std::string music = "MB";
+  for (int i = 0; i < Machine::kSoundQueueEntries + 6; ++i) music += " P20";  // 0.1 s each
+  m.PlayMusic(music);
+  EXPECT_NEAR(backend.Now(), 0.6, 1e-6);  // the sixth entry beyond the queue went in at 0.6 s
+  EXPECT_EQ(ups, 1);
+  EXPECT_LE(mostWaiting, static_cast<size_t>(Machine::kSoundQueueEntries));
+  const std::vector<PlayedTone>& played = backend.Played();
+  ASSERT_EQ(played.size(), static_cast<size_t>(Machine::kSoundQueueEntries + 6));
+  for (size_t i = 0; i < played.size(); ++i) EXPECT_NEAR(played[i].start, 0.1 * i, 1e-6) << i;
+
+  // A tone that finds room does not wait; an entry's start is known once it sounds.
+  backend.onWait = nullptr;
+  m.Sleep(10);
+  const std::uint64_t next = m.SoundEntriesQueued();
+  m.SoundTone(440, 18.2);
+  EXPECT_DOUBLE_EQ(backend.Now(), 10.6);
+  EXPECT_FALSE(m.SoundEntryStarted(next));
+  m.Sleep(0.5);
+  EXPECT_TRUE(m.SoundEntryStarted(next));
+  EXPECT_FALSE(m.SoundEntryStarted(next + 1));
+}
+
 TEST_F(MachineTest, RandomUnitIsSeededAndInRange) {
   m.Randomize(1234);
   std::vector<float> a;

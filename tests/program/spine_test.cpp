@@ -163,6 +163,18 @@ TEST_F(SpineTest, PauseBlinksAndTakesNoTrappedKey) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(20, ' ')), seen.end());
 }
 
+// The key that ends the pause is taken within a clock tick, whatever the blink is doing.
+TEST_F(SpineTest, KeyEndsThePauseAtOnce) {
+  StartGraphics();
+  for (double at : {0.1, 0.25, 0.4, 0.7, 1.2}) {
+    const double start = backend.Now();
+    backend.TypeAt(start + at, "x");
+    PauseGame(g);
+    EXPECT_LE(backend.Now() - (start + at), 1 / 18.2) << at;
+    EXPECT_EQ(TextAt(m, 1, 56, 20), "    F12 - pause     ");
+  }
+}
+
 TEST_F(SpineTest, BossScreen) {
   StartGraphics();
   backend.TypeAt(0, "z");  // waiting before the screen: thrown away

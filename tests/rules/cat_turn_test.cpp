@@ -229,6 +229,25 @@ TEST_F(CatTurnTest, CatchMouseCostsALifeAndMovesTheMouseAway) {
   ExpectInvariants();
 }
 
+// F12 while the caught mouse is shown: the pause does not eat the rest of its second.
+TEST_F(CatTurnTest, CaughtMouseKeepsItsSecondAcrossAPause) {
+  PutCat(1, 16, 16);
+  m.TrapOn(TrapKey::F12);
+  const double start = backend.Now();
+  backend.PressAt(start + 0.3, testing::F12());
+  backend.TypeAt(start + 3.3, "x");  // a pause of 3 s
+  double lastSeen = -1;
+  backend.onWait = [&](HeadlessBackend& b) {
+    Image img;
+    m.CaptureImage(80 + 15 * 15, 12 + 15 * 15, 80 + 15 * 15 + 14, 12 + 15 * 15 + 14, img);
+    if (img == g.sprites.caught) lastSeen = b.Now();
+  };
+  CatchMouse(g);
+  EXPECT_NEAR(backend.Now() - start, 1.0 + 3.0, 1e-3);
+  EXPECT_GE(lastSeen, start + 3.3);
+  EXPECT_FALSE(g.caughtUntil.has_value());
+}
+
 TEST_F(CatTurnTest, FifthLifeLostInsideTheTurnLeavesTheTurnToFinish) {
   g.gs.livesLost = 4;
   g.gs.speed = 5;

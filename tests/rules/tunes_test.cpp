@@ -21,6 +21,7 @@ class TunesTest : public ::testing::Test {
 
   HeadlessBackend backend;
   Machine m{backend};
+  Game g{m};
 };
 
 Tone Normal(double frequency, double seconds) {
@@ -92,22 +93,54 @@ TEST_F(TunesTest, EveryTuneIsExactAndAudible) {
 }
 
 TEST_F(TunesTest, Alarm) {
-  PlayAlarm(m, 0);
+  PlayAlarm(g);
   EXPECT_TRUE(backend.Played().empty());
 
-  PlayAlarm(m, -1);
+  g.gs.soundOn = -1;
+  PlayAlarm(g);
   const double tick = 1 / 18.2;
   std::vector<Tone> once = {{7900, tick, 0}, {7950, tick, 0}, {8000, tick, 0}, {0, 3 * tick, 0}};
   std::vector<Tone> want = once;
   want.insert(want.end(), once.begin(), once.end());
   std::vector<Tone> got = Tones();
   ASSERT_EQ(got.size(), want.size());
+  ASSERT_EQ(want.size(), static_cast<size_t>(kAlarmEntries));
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].frequency, want[i].frequency) << i;
     EXPECT_NEAR(got[i].seconds, want[i].seconds, 1e-12) << i;
     EXPECT_EQ(got[i].gap, 0) << i;
   }
   EXPECT_EQ(backend.Now(), 0);
+}
+
+// An alarm is not queued while the one before it still waits unplayed; once that one sounds, the
+// next goes in behind it. The alarm never waits for room: where there is none, it is left out.
+TEST_F(TunesTest, AlarmIsNotQueuedTwiceAndNeverWaits) {
+  g.gs.soundOn = 1;
+  PlayTune(m, 1);  // 3.27 s, 8 entries
+  const size_t tune = backend.Played().size();
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), tune + kAlarmEntries);
+  PlayAlarm(g);  // the first still waits behind the tune
+  EXPECT_EQ(backend.Played().size(), tune + kAlarmEntries);
+  m.Sleep(3.3);  // the tune has ended: the first alarm sounds
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), tune + 2 * kAlarmEntries);
+  EXPECT_NEAR(backend.Played()[tune + kAlarmEntries].start,
+              backend.Played()[tune].start + 12 / 18.2, 1e-9);
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), tune + 2 * kAlarmEntries);
+
+  // A level set-up's four tunes fill 63 of the 64 places on an empty queue, without a wait; an
+  // alarm then finds no room and is left out rather than holding up play.
+  m.Sleep(10);
+  const double start = backend.Now();
+  const size_t before = backend.Played().size();
+  for (int n = 4; n <= 7; ++n) PlayTune(m, n);
+  EXPECT_EQ(backend.Played().size(), before + 63);
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), before + 63);
+  EXPECT_EQ(backend.Now(), start);
 }
 
 }  // namespace

@@ -69,11 +69,16 @@ void ChooseMouseCell(Game& g) {
 void CatchMouse(Game& g) {
   GameState& gs = g.gs;
   ArrowTrapsOff(g);
-  PlayAlarm(g.m, gs.soundOn);
+  PlayAlarm(g);
   PasteAtCell(g, gs.mouseX, gs.mouseY, g.sprites.caught, PasteMode::Overwrite);
   ++gs.livesLost;
   DrawStatusValues(g);
-  g.m.Sleep(kCaughtPause);
+  // The caught mouse stays in view for a full second of play: a pause in between moves the end on.
+  g.caughtUntil = g.m.SteadySeconds() + kCaughtPause;
+  for (double left = kCaughtPause; left > 0; left = *g.caughtUntil - g.m.SteadySeconds()) {
+    g.m.Sleep(left);
+  }
+  g.caughtUntil.reset();
   ClearCell(g, gs.mouseX, gs.mouseY);
   ChooseMouseCell(g);
   PlaceMouse(g, gs.mouseX, gs.mouseY);

@@ -74,7 +74,7 @@ void ChirpAndCatch(Game& g, int k) {
   GameState& gs = g.gs;
   const auto s = static_cast<size_t>(k);
   if (std::abs(gs.catX[s] - gs.mouseX) <= 2 && std::abs(gs.catY[s] - gs.mouseY) <= 2) {
-    PlayAlarm(g.m, gs.soundOn);
+    PlayAlarm(g);
   }
   MoveIfRequested(g);
   if (std::abs(gs.catX[s] - gs.mouseX) <= 1 && std::abs(gs.catY[s] - gs.mouseY) <= 1) {
