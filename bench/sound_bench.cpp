@@ -3,8 +3,9 @@
 //                      so that the alarm is played at the end of every turn: the longest
 //                      backlog of queued sound (seconds) and the backlog at the end.
 //   BM_LevelSetUpWait  how long level set-ups wait for room in the queue: one that starts on an
-//                      empty queue, and the longest over a whole game of ten levels played by the
-//                      tests' bot at speed 1 with sound on.
+//                      empty queue, one right after the longest trap tune and an alarm, and the
+//                      longest over a whole game of ten levels played with sound on by the tests'
+//                      bot, whose helping hand ends levels within seconds (a game at speed ARG).
 // Each runs once; the figures are its counters (virtual seconds).
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "program/level.h"
 #include "program/program.h"
 #include "rules/cats/cat_turn.h"
+#include "rules/tunes.h"
 #include "state/traps.h"
 
 namespace qvz::bench {
@@ -88,7 +90,7 @@ double TimedSetUp(Game& g, HeadlessBackend& backend) {
 }
 
 void BM_LevelSetUpWait(benchmark::State& state) {
-  double onEmpty = 0, longest = 0, game = 0;
+  double onEmpty = 0, afterTrap = 0, longest = 0, game = 0;
   int setUps = 0;
   for (auto _ : state) {
     {
@@ -96,6 +98,16 @@ void BM_LevelSetUpWait(benchmark::State& state) {
       quiet.g.gs.level = 1;
       quiet.g.gs.soundOn = 1;
       onEmpty = TimedSetUp(quiet.g, quiet.backend);
+    }
+    {
+      // The tenth cat trapped right after the ninth, whose tune (the longest trap tune) and an
+      // alarm are still queued.
+      BenchGame busy;
+      busy.g.gs.level = 2;
+      busy.g.gs.soundOn = 1;
+      PlayTune(busy.m, 9);
+      PlayAlarm(busy.g);
+      afterTrap = TimedSetUp(busy.g, busy.backend);
     }
     BenchGame b;
     Game& g = b.g;
@@ -125,6 +137,7 @@ void BM_LevelSetUpWait(benchmark::State& state) {
     game = b.backend.Now();
   }
   state.counters["setup_wait_empty_s"] = onEmpty;
+  state.counters["setup_wait_after_trap_s"] = afterTrap;
   state.counters["setup_wait_max_s"] = longest;
   state.counters["setups"] = setUps;
   state.counters["game_s"] = game;
