@@ -100,6 +100,39 @@ def main():
             fig(f"speed{speed}_turn_error_ticks_max"), "ticks", 1, digits=3)
         row(f"{label}, drift after {turns or 0:g} turns", fig(f"speed{speed}_drift_ticks_end"),
             "ticks", 1, digits=3)
+    # The speaker's queue against play (headless, virtual seconds).
+    backlog = micro.get("BM_AlarmBacklog/iterations:1")
+    counter = lambda b, name: None if b is None or name not in b else b[name]
+    limit = counter(backlog, "longest_tune_and_alarm_s")
+    row("speaker backlog over 60 s at speed 1, a cat held near the mouse, longest",
+        counter(backlog, "backlog_max_s"), "s", limit, digits=2,
+        note="" if limit is None else "budget: the longest tune and one alarm")
+    row("speaker backlog after those 60 s", counter(backlog, "backlog_end_s"), "s", None, digits=2)
+    waits = [micro.get(f"BM_LevelSetUpWait/{speed}/iterations:1") for speed in (1, 5, 10)]
+    row("level set-up's wait for the speaker, on an empty queue", counter(waits[0], "setup_wait_empty_s"),
+        "s", 0, digits=2)
+    row("level set-up's wait, right after the longest trap tune and an alarm",
+        counter(waits[0], "setup_wait_after_trap_s"), "s", None, digits=2)
+    found = [counter(w, "setup_wait_max_s") for w in waits if counter(w, "setup_wait_max_s") is not None]
+    row("level set-up's longest wait in the bot's games at speeds 1, 5, 10 (levels of seconds)",
+        max(found) if found else None, "s", None, digits=2)
+
+    # A real sound server (pulseaudio, null sink): per thread and the server.
+    for scene, label, budget in (("menu", "options menu waiting", 0.05), ("play_on", "play at speed 1, sound on", None),
+                                 ("play_off", "play at speed 1, sound off", None)):
+        row(f"sound server run, {label}: the game", fig(f"pulse_{scene}_game"), "% of a core", budget,
+            digits=3, note=spread(f"pulse_{scene}_game"))
+        for thread in ("main", "audio", "other"):
+            row(f"sound server run, {label}: {thread} thread(s)", fig(f"pulse_{scene}_thread_{thread}"),
+                "% of a core", None, digits=3)
+        row(f"sound server run, {label}: the server", fig(f"pulse_{scene}_server"), "% of a core",
+            0 if scene == "menu" else None, digits=3, note=spread(f"pulse_{scene}_server"))
+    row("onset of sound (queued to first sample rendered), median of the runs' medians",
+        fig("onset_ms_median"), "ms", None, digits=1)
+    worst = runs.get("onset_ms_max")
+    row("onset of sound, worst", max(worst) if worst else None, "ms", 30, digits=1,
+        note=f"{sum(runs['onsets']):g} onsets" if runs.get("onsets") else "")
+
     game = micro.get("BM_WholeGameTenLevels/real_time")
     row("whole scripted game of ten levels, headless", None if game is None
         else seconds(game, "real_time") * 1000, "ms", 1000, digits=1)

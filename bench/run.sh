@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make bench: every performance figure of qvz beside its budget. Runs the micro-benchmarks and
-# the whole-program measurements (the real program under Xvfb, played with xdotool), then prints
-# the table (bench/report.py). Takes about ten minutes with the defaults; the figures and the
-# raw results stay in BUILD/bench.
+# the whole-program measurements (the real program under Xvfb, played with xdotool; once more with
+# a real sound server, pulseaudio, which bench/sound_server.sh installs where it is missing), then
+# prints the table (bench/report.py). Takes about twenty minutes with the defaults; the figures
+# and the raw results stay in BUILD/bench.
 #   BENCH_RUNS=3      runs of each CPU and memory measurement (the table shows medians)
 #   BENCH_SECONDS=30  length of each CPU measurement
 #   BENCH_TURNS=100   cats' turns timed at speeds 1, 5 and 10
@@ -46,6 +47,11 @@ for run in $(seq "$runs"); do
     keep "" || failed "CPU at speed 10, run $run"
   bash "$here/cpu_memory.sh" "$qvz" 1 "$seconds" | sed 's/^cpu_play /cpu_play_1 /' |
     keep "" || failed "CPU at speed 1, run $run"
+done
+
+for run in $(seq "$runs"); do
+  say "a real sound server: CPU per thread and of the server, onset of sound, run $run of $runs"
+  bash "$here/sound_server.sh" "$qvz" "$seconds" | keep "" || failed "sound server, run $run"
 done
 
 rm -f "$out"/trace-speed*.txt

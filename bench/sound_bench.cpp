@@ -14,6 +14,7 @@
 #include "bench_game.h"
 #include "bot.h"
 #include "program/level.h"
+#include "platform/music.h"
 #include "program/program.h"
 #include "rules/cats/cat_turn.h"
 #include "rules/tunes.h"
@@ -55,6 +56,19 @@ void CatBack(Game& g) {
   PlaceCat(g, 17, 15);
 }
 
+// The longest tune and one alarm, in seconds: what the backlog may come to at most.
+double LongestTunePlusAlarm() {
+  MusicPlayer player;
+  bool foreground = false;
+  double longest = 0;
+  for (int n = 1; n <= kTuneCount; ++n) {
+    double seconds = 0;
+    for (const Tone& t : player.Play(TuneText(n), foreground)) seconds += t.seconds + t.gap;
+    longest = std::max(longest, seconds);
+  }
+  return longest + 12 / kTicksPerSecond;  // the alarm: six tones of one tick, two rests of three
+}
+
 void BM_AlarmBacklog(benchmark::State& state) {
   double longest = 0, atEnd = 0;
   int turns = 0;
@@ -79,6 +93,7 @@ void BM_AlarmBacklog(benchmark::State& state) {
   state.counters["backlog_max_s"] = longest;
   state.counters["backlog_end_s"] = atEnd;
   state.counters["turns"] = turns;
+  state.counters["longest_tune_and_alarm_s"] = LongestTunePlusAlarm();
 }
 BENCHMARK(BM_AlarmBacklog)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,9 @@ Prints figures as "name value" lines:
 Latencies are pooled over all the traces given; the turns are timed in the first.
 With --startup LAUNCH-EPOCH it prints only startup_ms: from the launch to the first present after
 the options menu was drawn.
+With --onsets it prints only the onsets of sound ("onset QUEUED STARTED" lines: a tone queued
+while the speaker was silent, and the moment its first sample was handed to the device):
+  onset_ms_median, onset_ms_max, onsets
 """
 import argparse
 import statistics
@@ -108,6 +111,7 @@ def main():
     parser.add_argument("--speed", type=int, default=0, help="the speed played: times the turns")
     parser.add_argument("--turns", type=int, default=100)
     parser.add_argument("--startup", type=float, help="the launch time, seconds since 1970")
+    parser.add_argument("--onsets", action="store_true", help="only the onsets of sound")
     args = parser.parse_args()
     traces = [read(path) for path in args.traces]
     events = traces[0]
@@ -117,6 +121,16 @@ def main():
         if ms is None:
             sys.exit("no present after the options menu in " + args.traces[0])
         print(f"startup_ms {ms:.1f}")
+        return
+
+    if args.onsets:
+        onsets = [
+            (float(e[2]) - float(e[1])) * 1000 for t in traces for e in t if e[0] == "onset" and len(e) >= 3
+        ]
+        if onsets:
+            print(f"onset_ms_median {statistics.median(onsets):.2f}")
+            print(f"onset_ms_max {max(onsets):.2f}")
+        print(f"onsets {len(onsets)}")
         return
 
     lat = [x for trace in traces for x in latencies(trace)]

@@ -232,7 +232,7 @@ void Speaker::Queue(const std::vector<Tone>& tones) {
   st.pending += added;
 }
 
-void Speaker::Render(float* out, int frames) {
+int Speaker::Render(float* out, int frames) {
   State& st = *state_;
   Voice& v = st.voice;
   std::int64_t done = 0;
@@ -255,6 +255,15 @@ void Speaker::Render(float* out, int frames) {
   }
   std::fill(out + done, out + frames, 0.0f);
   st.pending -= played;
+  return static_cast<int>(played);
+}
+
+void Speaker::Clear() {
+  State& st = *state_;
+  std::lock_guard lock(st.mutex);
+  st.head = st.count = 0;
+  st.voice = Voice{};
+  st.pending = 0;
 }
 
 double Speaker::Pending() const {

@@ -32,11 +32,14 @@ class Speaker {
   int SampleRate() const { return sampleRate_; }
   // Appends tones after whatever is still queued.
   void Queue(const std::vector<Tone>& tones);
-  // Renders the next `frames` mono samples (silence once the queue is empty). Takes the queue's
-  // lock only briefly, when a new tone starts, and never allocates.
-  void Render(float* out, int frames);
+  // Renders the next `frames` mono samples (silence once the queue is empty); answers how many
+  // of them came from the queue. Takes the queue's lock only briefly, when a new tone starts, and
+  // never allocates.
+  int Render(float* out, int frames);
   // Seconds of queued sound (tones and their gaps) not yet rendered.
   double Pending() const;
+  // Drops whatever is queued; only while nothing renders.
+  void Clear();
 
  private:
   struct State;

@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,11 @@ namespace {
 
 // About 11 ms of sound per callback: a tone starts soon after it is queued.
 constexpr int kAudioFrames = 512;
+// The device is closed after this long with nothing to play: an open device costs a wake-up of
+// SDL's audio thread every callback, and a sound server's work for each, even while silent.
+constexpr auto kIdleClose = std::chrono::milliseconds(1000);
+// How often the keeper looks at the speaker while the device is open.
+constexpr auto kKeeperLook = std::chrono::milliseconds(100);
 
 // ALSA reports every step of a failed device search on standard error (eight lines when there is
 // no sound card at all). SDL loads the library itself; a silent error handler set here, in the
@@ -34,10 +40,12 @@ void SdlBackend::OpenAudio() {
   if (audioTried_) return;
   audioTried_ = true;
   SilenceAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fputs("qvz: no sound device: playing silently\n", stderr);
-    return;
-  }
+  audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!audioReady_) std::fputs("qvz: no sound device: playing silently\n", stderr);
+}
+
+bool SdlBackend::OpenAudioDevice() {
+  if (audio_ != 0) return true;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -47,24 +55,87 @@ void SdlBackend::OpenAudio() {
   want.userdata = this;
   // No changes allowed: SDL converts to whatever the device takes, so the speaker's rate holds.
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (audio_ == 0) {
-    std::fputs("qvz: no sound device: playing silently\n", stderr);
-    return;
-  }
+  if (audio_ == 0) return false;
   SDL_PauseAudioDevice(audio_, 0);
+  if (audioKeeper_.joinable()) {
+    audioWake_.notify_all();
+  } else {
+    audioKeeper_ = std::thread([this] { KeepAudio(); });
+  }
+  return true;
+}
+
+void SdlBackend::KeepAudio() {
+  pthread_setname_np(pthread_self(), "qvz-audio-keep");
+  std::unique_lock lock(audioMutex_);
+  bool quiet = false;
+  auto quietSince = std::chrono::steady_clock::now();
+  while (!audioQuit_) {
+    if (audio_ == 0) {
+      audioWake_.wait(lock);
+      quiet = false;
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (speaker_.Pending() > 0) {
+      quiet = false;
+    } else if (!quiet) {
+      quiet = true;
+      quietSince = now;
+    } else if (now - quietSince >= kIdleClose) {
+      // Paused first, under the lock: its callback never runs again, and sound queued from now
+      // on opens a new device. The slow close then happens without the lock.
+      const SDL_AudioDeviceID device = audio_;
+      SDL_PauseAudioDevice(device, 1);
+      audio_ = 0;
+      quiet = false;
+      lock.unlock();
+      SDL_CloseAudioDevice(device);
+      lock.lock();
+      continue;
+    }
+    audioWake_.wait_for(lock, kKeeperLook);
+  }
+}
+
+void SdlBackend::CloseAudio() {
+  {
+    std::lock_guard lock(audioMutex_);
+    audioQuit_ = true;
+  }
+  audioWake_.notify_all();
+  if (audioKeeper_.joinable()) audioKeeper_.join();
+  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
 }
 
 void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
   auto* backend = static_cast<SdlBackend*>(self);
-  backend->speaker_.Render(reinterpret_cast<float*>(stream),
-                           length / static_cast<int>(sizeof(float)));
+  const int played = backend->speaker_.Render(reinterpret_cast<float*>(stream),
+                                              length / static_cast<int>(sizeof(float)));
+  if (played > 0 && backend->onsetQueued_.load(std::memory_order_relaxed) >= 0) {
+    const double queued = backend->onsetQueued_.exchange(-1);
+    if (queued >= 0 && backend->trace_ != nullptr) {
+      std::fprintf(backend->trace_, "onset %.6f %.6f\n", queued, backend->Monotonic());
+      std::fflush(backend->trace_);
+    }
+  }
 }
 
 void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
+  const double queuedAt = trace_ != nullptr ? Monotonic() : -1;
   OpenAudio();
-  if (audio_ != 0) {
+  if (audioReady_ && !audioFailed_) {
+    std::lock_guard lock(audioMutex_);
+    // Queued before the device opens, so that its first samples are the tones' own.
+    if (queuedAt >= 0 && speaker_.Pending() == 0) onsetQueued_ = queuedAt;
     speaker_.Queue(tones);
-    return;
+    if (OpenAudioDevice()) return;
+    // No device to be had: the tones are only timed.
+    std::fputs("qvz: no sound device: playing silently\n", stderr);
+    speaker_.Clear();
+    onsetQueued_ = -1;
+    audioFailed_ = true;
   }
   // No sound device: nothing is heard, but the tones still take their time.
   double end = std::max(silentEnd_, Monotonic());
@@ -73,7 +144,7 @@ void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
 }
 
 double SdlBackend::SoundPending() {
-  if (audio_ != 0) return speaker_.Pending();
+  if (audioReady_ && !audioFailed_) return speaker_.Pending();
   return std::max(0.0, silentEnd_ - Monotonic());
 }
 

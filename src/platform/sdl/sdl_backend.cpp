@@ -52,7 +52,7 @@ SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
 
 SdlBackend::~SdlBackend() {
   // The callback renders from speaker_: the device goes before the speaker does.
-  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+  CloseAudio();
   CloseGamepads();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoTried_ || audioTried_) SDL_Quit();

@@ -7,13 +7,17 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -109,7 +113,15 @@ class SdlBackend : public Backend {
   SDL_Rect Blit(SDL_Surface* surface, const Layout& layout, const Rect& area);
   void Repaint();
 
+  // Starts SDL's audio, so that a device can be opened when sound comes; opens none.
   void OpenAudio();
+  // Opens the audio device if it is closed; false when there is none to be had. Called with
+  // audioMutex_ held.
+  bool OpenAudioDevice();
+  // The audio keeper's thread: closes the device after a second with nothing to play.
+  void KeepAudio();
+  // Stops the keeper and closes the device; at the end of the run.
+  void CloseAudio();
   // With a trace file (--trace FILE), timing lines go to FILE, for measuring start-up, latency,
   // pace and drawing cost (bench/trace_summary.py reads them); times are seconds of Monotonic():
   //   start EPOCH                 the moment Monotonic() is 0, in seconds since 1970
@@ -150,9 +162,22 @@ class SdlBackend : public Backend {
 
   Speaker speaker_;
   bool audioTried_ = false;
-  std::uint32_t audio_ = 0;  // SDL_AudioDeviceID
+  bool audioReady_ = false;   // SDL's audio is up
+  bool audioFailed_ = false;  // no device could be opened: tones are only timed
   // With no audio device the tones are only timed: when the last queued one would end.
   double silentEnd_ = 0;
+  // The device is opened by the game's thread when sound is queued (about a millisecond) and
+  // closed by the keeper after a second of silence (tens of milliseconds, off the game's path).
+  // audio_ and the keeper's state are guarded by audioMutex_; tones are queued under it too, so
+  // the keeper never closes a device that has sound to play.
+  std::mutex audioMutex_;
+  std::condition_variable audioWake_;
+  std::thread audioKeeper_;
+  bool audioQuit_ = false;
+  std::uint32_t audio_ = 0;  // SDL_AudioDeviceID, 0 while closed
+  // For the trace: when sound was queued into a silent speaker, until its first sample is
+  // rendered (negative when nothing is on its way).
+  std::atomic<double> onsetQueued_{-1};
 
   std::FILE* trace_ = nullptr;
 
