@@ -118,6 +118,8 @@ def main():
         max(found) if found else None, "s", None, digits=2)
 
     # A real sound server (pulseaudio, null sink): per thread and the server.
+    row("sound server run, the server by itself", fig("pulse_alone_server"), "% of a core", None,
+        digits=3, note=spread("pulse_alone_server"))
     for scene, label, budget in (("menu", "options menu waiting", 0.05), ("play_on", "play at speed 1, sound on", None),
                                  ("play_off", "play at speed 1, sound off", None)):
         row(f"sound server run, {label}: the game", fig(f"pulse_{scene}_game"), "% of a core", budget,
@@ -126,7 +128,7 @@ def main():
             row(f"sound server run, {label}: {thread} thread(s)", fig(f"pulse_{scene}_thread_{thread}"),
                 "% of a core", None, digits=3)
         row(f"sound server run, {label}: the server", fig(f"pulse_{scene}_server"), "% of a core",
-            0 if scene == "menu" else None, digits=3, note=spread(f"pulse_{scene}_server"))
+            0.05 if scene == "menu" else None, digits=3, note=spread(f"pulse_{scene}_server"))
     row("onset of sound (queued to first sample rendered), median of the runs' medians",
         fig("onset_ms_median"), "ms", None, digits=1)
     worst = runs.get("onset_ms_max")

@@ -13,8 +13,8 @@
 
 #include "bench_game.h"
 #include "bot.h"
-#include "program/level.h"
 #include "platform/music.h"
+#include "program/level.h"
 #include "program/program.h"
 #include "rules/cats/cat_turn.h"
 #include "rules/tunes.h"

@@ -3,13 +3,15 @@
 # under Xvfb. pulseaudio is installed with apt-get when it is missing (root only). Prints "name
 # value" lines: CPU in percent of one core per thread of the game and of the server
 # (bench/thread_cpu.py), each over SECONDS (default 30):
+#   pulse_alone_server the server by itself, before the game starts
 #   pulse_menu_*       waiting in the options menu
 #   pulse_play_on_*    play at speed 1 with sound on: the level's tunes, then cats without a sound
 #   pulse_play_off_*   the same with sound off
 # and, from the game's timing trace, the onset of sound: from the moment a tone is queued while
 # the speaker is silent to the moment its first sample is handed to the device (opening the
 # device first where it is closed). The sound-on play gives two: the level's first tune, and the
-# end of the game's tunes after F1 once the level's tunes have long ended.
+# end of the game's tunes after F1 once the level's tunes have long ended; BM_ToneOnset of
+# qvz_bench (bench/onset_bench.cpp), where it was built beside the program, sixteen more.
 #   onset_ms_median, onset_ms_max, onsets
 # Usage: bash bench/sound_server.sh path/to/qvz [SECONDS]
 # shellcheck source=tests/e2e/lib.sh
@@ -56,6 +58,11 @@ play() {
   sleep 3
 }
 
+# The server by itself, before the game connects: what the game's figures compare with.
+sleep 1
+python3 "$here/thread_cpu.py" pulse_alone "$PULSE_PID" 0 "$seconds" | grep '^pulse_alone_game' |
+  sed 's/^pulse_alone_game/pulse_alone_server/'
+
 e2e_start_x
 e2e_start_game
 sleep 1
@@ -75,4 +82,13 @@ measure pulse_play_off
 e2e_stop "$E2E_GAME_PID"
 E2E_GAME_PID=
 
-python3 "$here/trace_summary.py" --onsets "$trace"
+# More onsets from qvz_bench beside the program, where it was built: a tone after more than a
+# second of silence (the device opens first) and one a moment after the last, eight times each.
+bench=$(dirname "$QVZ")/qvz_bench
+traces=("$trace")
+if [ -x "$bench" ]; then
+  QVZ_TRACE=$E2E_TMP/onsets.txt SDL_AUDIODRIVER=pulseaudio "$bench" --benchmark_filter=BM_ToneOnset \
+    >&2 || e2e_fail "BM_ToneOnset failed"
+  traces+=("$E2E_TMP/onsets.txt")
+fi
+python3 "$here/trace_summary.py" --onsets "${traces[@]}"

@@ -323,6 +323,10 @@ TEST_F(MachineTest, MusicThatOverfillsTheQueueWaitsWhileTrapsRun) {
   m.Sleep(0.5);
   EXPECT_TRUE(m.SoundEntryStarted(next));
   EXPECT_FALSE(m.SoundEntryStarted(next + 1));
+
+  // Closing the window while music waits for room ends the program.
+  backend.PressAt(backend.Now() + 2, KeyPress::Quit());
+  EXPECT_THROW(m.PlayMusic(music + music), ProgramEnd);
 }
 
 TEST_F(MachineTest, RandomUnitIsSeededAndInRange) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -18,6 +20,10 @@ constexpr int kAudioFrames = 512;
 constexpr auto kIdleClose = std::chrono::milliseconds(1000);
 // How often the keeper looks at the speaker while the device is open.
 constexpr auto kKeeperLook = std::chrono::milliseconds(100);
+// A new device that has not asked for the queued sound by then is opened afresh, at most
+// kMaxRestarts times (see KeepAudio).
+constexpr auto kFirstSamplesDue = std::chrono::milliseconds(8);
+constexpr int kMaxRestarts = 3;
 
 // ALSA reports every step of a failed device search on standard error (eight lines when there is
 // no sound card at all). SDL loads the library itself; a silent error handler set here, in the
@@ -57,6 +63,8 @@ bool SdlBackend::OpenAudioDevice() {
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (audio_ == 0) return false;
   SDL_PauseAudioDevice(audio_, 0);
+  openedAt_ = std::chrono::steady_clock::now();
+  deviceRendered_ = false;
   if (audioKeeper_.joinable()) {
     audioWake_.notify_all();
   } else {
@@ -65,18 +73,56 @@ bool SdlBackend::OpenAudioDevice() {
   return true;
 }
 
+// SDL starts a device paused, and its audio thread hands the device silence until it is
+// unpaused. When that thread wins the race with the unpausing, a sound server whose sink was idle
+// takes the silence and asks for the next samples only when the sink next wakes (a null sink:
+// up to two seconds). So a device that has not asked for the queued sound soon after opening is
+// paused, set aside and replaced by a fresh one; the set-aside ones are closed once the sound
+// flows. Closing blocks until the device's thread lets go, which is why it happens here.
 void SdlBackend::KeepAudio() {
   pthread_setname_np(pthread_self(), "qvz-audio-keep");
   std::unique_lock lock(audioMutex_);
   bool quiet = false;
   auto quietSince = std::chrono::steady_clock::now();
+  std::vector<SDL_AudioDeviceID> setAside;
   while (!audioQuit_) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool starting =
+        audio_ != 0 && !deviceRendered_ && restarts_ < kMaxRestarts && speaker_.Pending() > 0;
+    if (starting && now - openedAt_ >= kFirstSamplesDue) {
+      const SDL_AudioDeviceID stalled = audio_;
+      if (trace_ != nullptr) {
+        std::fprintf(trace_, "restart %.6f\n", Monotonic());
+        std::fflush(trace_);
+      }
+      SDL_PauseAudioDevice(stalled, 1);
+      audio_ = 0;
+      ++restarts_;
+      if (OpenAudioDevice()) {
+        setAside.push_back(stalled);
+      } else {
+        SDL_PauseAudioDevice(stalled, 0);
+        audio_ = stalled;
+        restarts_ = kMaxRestarts;
+      }
+      continue;
+    }
+    if (!starting && !setAside.empty()) {
+      const std::vector<SDL_AudioDeviceID> devices = std::exchange(setAside, {});
+      lock.unlock();
+      for (const SDL_AudioDeviceID device : devices) SDL_CloseAudioDevice(device);
+      lock.lock();
+      continue;
+    }
     if (audio_ == 0) {
       audioWake_.wait(lock);
       quiet = false;
       continue;
     }
-    const auto now = std::chrono::steady_clock::now();
+    if (starting) {
+      audioWake_.wait_until(lock, openedAt_ + kFirstSamplesDue);
+      continue;
+    }
     if (speaker_.Pending() > 0) {
       quiet = false;
     } else if (!quiet) {
@@ -96,6 +142,8 @@ void SdlBackend::KeepAudio() {
     }
     audioWake_.wait_for(lock, kKeeperLook);
   }
+  lock.unlock();
+  for (const SDL_AudioDeviceID device : setAside) SDL_CloseAudioDevice(device);
 }
 
 void SdlBackend::CloseAudio() {
@@ -113,6 +161,9 @@ void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
   auto* backend = static_cast<SdlBackend*>(self);
   const int played = backend->speaker_.Render(reinterpret_cast<float*>(stream),
                                               length / static_cast<int>(sizeof(float)));
+  if (played > 0 && !backend->deviceRendered_.load(std::memory_order_relaxed)) {
+    backend->deviceRendered_ = true;
+  }
   if (played > 0 && backend->onsetQueued_.load(std::memory_order_relaxed) >= 0) {
     const double queued = backend->onsetQueued_.exchange(-1);
     if (queued >= 0 && backend->trace_ != nullptr) {
@@ -130,6 +181,7 @@ void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
     // Queued before the device opens, so that its first samples are the tones' own.
     if (queuedAt >= 0 && speaker_.Pending() == 0) onsetQueued_ = queuedAt;
     speaker_.Queue(tones);
+    if (audio_ == 0) restarts_ = 0;
     if (OpenAudioDevice()) return;
     // No device to be had: the tones are only timed.
     std::fputs("qvz: no sound device: playing silently\n", stderr);

@@ -118,7 +118,8 @@ class SdlBackend : public Backend {
   // Opens the audio device if it is closed; false when there is none to be had. Called with
   // audioMutex_ held.
   bool OpenAudioDevice();
-  // The audio keeper's thread: closes the device after a second with nothing to play.
+  // The audio keeper's thread: closes the device after a second with nothing to play, and opens
+  // it afresh when a new device does not start the queued sound.
   void KeepAudio();
   // Stops the keeper and closes the device; at the end of the run.
   void CloseAudio();
@@ -129,6 +130,9 @@ class SdlBackend : public Backend {
   //   present TIME CPU-MS WxH     a present, its CPU cost and the size of the area shown
   //   wait FROM TO                a sleep of WaitUntil
   //   trap|turn|move|menu TIME    the game's moments (Backend::Mark)
+  //   onset QUEUED RENDERED       sound queued while the speaker was silent, and the moment its
+  //                               first samples were handed to the device
+  //   restart TIME                a new audio device that did not start the sound replaced
   void Trace(std::string_view what);
   // WaitUntil without its trace line.
   void SleepUntil(double until);
@@ -175,6 +179,11 @@ class SdlBackend : public Backend {
   std::thread audioKeeper_;
   bool audioQuit_ = false;
   std::uint32_t audio_ = 0;  // SDL_AudioDeviceID, 0 while closed
+  // When audio_ was opened, whether it has rendered queued sound yet, and how often it has been
+  // opened afresh for sound that did not start (see KeepAudio).
+  std::chrono::steady_clock::time_point openedAt_;
+  std::atomic<bool> deviceRendered_{false};
+  int restarts_ = 0;
   // For the trace: when sound was queued into a silent speaker, until its first sample is
   // rendered (negative when nothing is on its way).
   std::atomic<double> onsetQueued_{-1};
