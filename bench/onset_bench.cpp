@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/memory_storage.h"
 #include "platform/printer/cups_printer.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -22,7 +23,8 @@ void WaitForSilence(SdlBackend& backend) {
 
 void BM_ToneOnset(benchmark::State& state) {
   static CupsPrinter printer("file:/dev/null");
-  SdlBackend backend(printer);
+  static MemoryStorage files;
+  SdlBackend backend(printer, files);
   const std::vector<Tone> tone = {{880, 0.05, 0}};
   double queueSeconds = 0;
   int queued = 0;

@@ -46,13 +46,18 @@ expect_lines "$err" "qvz: no display: cannot connect to DISPLAY=:$free; check th
 running and that this user may use it (for X: XAUTHORITY, xhost)" ||
   e2e_fail "unreachable display: not one line"
 
-# No sound device: ALSA asked for a device it does not know. A scale of 3 on a 1280 x 1024 desktop
-# is lowered to 2.
+# No sound device: ALSA asked for a device it does not know. The device is looked for when the
+# first sound comes: sound on, then play, whose level set-up starts a tune. A scale of 3 on a
+# 1280 x 1024 desktop is lowered to 2.
 e2e_start_x
 export AUDIODEV=qvz-no-such-device XDG_RUNTIME_DIR=
 E2E_AUDIODRIVER=alsa E2E_SCALE=3 e2e_start_game
 geometry=$(xdotool getwindowgeometry "$E2E_WINDOW" | awk '/Geometry/ { print $2 }')
 [ "$geometry" = 1280x960 ] || e2e_fail "the window is $geometry, expected 1280x960 (scale 2)"
+e2e_key 4
+sleep 0.3
+e2e_key 5
+e2e_retry 10 grep -q "no sound device" "$E2E_LOG" || e2e_fail "no sound device: nothing said"
 e2e_key ctrl+Pause
 e2e_wait_exit 10 || e2e_fail "Ctrl+Break did not end the game"
 [ "$E2E_GAME_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_GAME_STATUS after Ctrl+Break"
