@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/memory_storage.h"
@@ -24,7 +25,9 @@ void WaitForSilence(SdlBackend& backend) {
 void BM_ToneOnset(benchmark::State& state) {
   static CupsPrinter printer("file:/dev/null");
   static MemoryStorage files;
-  SdlBackend backend(printer, files);
+  SdlOptions options;
+  if (const char* trace = std::getenv("QVZ_TRACE")) options.tracePath = trace;
+  SdlBackend backend(printer, files, options);
   const std::vector<Tone> tone = {{880, 0.05, 0}};
   double queueSeconds = 0;
   int queued = 0;
