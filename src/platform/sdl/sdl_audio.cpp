@@ -62,9 +62,9 @@ bool SdlBackend::OpenAudioDevice() {
   // No changes allowed: SDL converts to whatever the device takes, so the speaker's rate holds.
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (audio_ == 0) return false;
-  SDL_PauseAudioDevice(audio_, 0);
+  deviceRendered_ = false;  // before the callback can run
   openedAt_ = std::chrono::steady_clock::now();
-  deviceRendered_ = false;
+  SDL_PauseAudioDevice(audio_, 0);
   if (audioKeeper_.joinable()) {
     audioWake_.notify_all();
   } else {
