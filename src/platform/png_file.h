@@ -14,11 +14,6 @@ namespace qvz {
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string& error);
 
-// A palette component 0..63 as an 8-bit value over the full 0..255 range.
-inline std::uint8_t Component8(std::uint8_t c) {
-  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
-}
-
 // The screen as the palette shows it, 640 x 480 RGBA.
 std::vector<std::uint8_t> ScreenRgba(const Screen& screen);
 

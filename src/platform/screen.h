@@ -2,6 +2,7 @@
 // grid that lies over the same pixels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,19 @@ class Screen {
 
 // The 16 standard VGA colours, components 0..63.
 const std::array<PaletteEntry, 16>& DefaultPalette();
+
+// A palette component 0..63 as an 8-bit value over the full 0..255 range, so that 63 is full
+// brightness.
+inline std::uint8_t Component8(std::uint8_t c) {
+  c &= 63;
+  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
+}
+
+// `r` cut to the screen's 640 x 480 pixels.
+inline Rect ClampToScreen(const Rect& r) {
+  return Rect{std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, kScreenWidth - 1),
+              std::min(r.y2, kScreenHeight - 1)};
+}
 
 // The 8 x 16 glyph of a code page 437 character: 16 rows, bit 7 the leftmost pixel.
 const std::uint8_t* Glyph(std::uint8_t code);

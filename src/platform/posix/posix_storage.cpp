@@ -228,6 +228,31 @@ void SyncFolder(const std::filesystem::path& folder) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// Fills a new temporary file beside `path` with `fill` (0 or the error), syncs it and renames it
+// over `path`, then syncs the folder. False, with `problem`, when a step fails: nothing is then
+// left beside the file and the file is as it was.
+bool ReplaceWith(const std::filesystem::path& path, mode_t mode, std::string_view name,
+                 const std::function<int(int fd)>& fill, std::string& problem) {
+  std::filesystem::path tmp;
+  const int raw = CreateTemporary(path, mode, tmp);
+  if (raw < 0) {
+    problem = Problem(name, "cannot write in this folder", errno);
+    return false;
+  }
+  Fd fd(raw);
+  int error = fill(fd.get());
+  if (!error && ::fsync(fd.get()) != 0) error = errno;
+  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  if (const int closed = fd.Close(); !error) error = closed;
+  if (error) {
+    ::unlink(tmp.c_str());
+    problem = Problem(name, "write failed", error);
+    return false;
+  }
+  SyncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path PosixStorage::PathOf(std::string_view name) const {
@@ -299,24 +324,9 @@ bool PosixStorage::CreateIfMissing(std::string_view name, const std::vector<std:
     return false;
   }
   if (exists) return true;
-  std::filesystem::path tmp;
-  const int raw = CreateTemporary(path, mode, tmp);
-  if (raw < 0) {
-    problem = Problem(name, "cannot write in this folder", errno);
-    return false;
-  }
-  Fd fd(raw);
-  int error = WriteAllAt(fd.get(), initial.data(), initial.size(), 0);
-  if (!error && ::fsync(fd.get()) != 0) error = errno;
-  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-  if (const int closed = fd.Close(); !error) error = closed;
-  if (error) {
-    ::unlink(tmp.c_str());
-    problem = Problem(name, "write failed", error);
-    return false;
-  }
-  SyncFolder(folder_);
-  return true;
+  return ReplaceWith(
+      path, mode, name, [&](int fd) { return WriteAllAt(fd, initial.data(), initial.size(), 0); },
+      problem);
 }
 
 bool PosixStorage::Update(std::string_view name, std::size_t limit,
@@ -353,27 +363,16 @@ bool PosixStorage::Update(std::string_view name, std::size_t limit,
   // The bytes beyond `limit` stay where they are.
   head.resize(size > static_cast<off_t>(limit) ? limit : std::min(head.size(), limit));
 
-  std::filesystem::path tmp;
-  const int raw = CreateTemporary(path, mode, tmp);
-  if (raw < 0) {
-    problem = Problem(name, "cannot write in this folder", errno);
-    return false;
-  }
-  Fd fd(raw);
-  int error = WriteAllAt(fd.get(), head.data(), head.size(), 0);
-  if (!error && size > static_cast<off_t>(head.size())) {
-    error = CopyTail(old.get(), static_cast<off_t>(head.size()), size, fd.get());
-  }
-  if (!error && ::fsync(fd.get()) != 0) error = errno;
-  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-  if (const int closed = fd.Close(); !error) error = closed;
-  if (error) {
-    ::unlink(tmp.c_str());
-    problem = Problem(name, "write failed", error);
-    return false;
-  }
-  SyncFolder(folder_);
-  return true;
+  return ReplaceWith(
+      path, mode, name,
+      [&](int fd) {
+        int error = WriteAllAt(fd, head.data(), head.size(), 0);
+        if (!error && size > static_cast<off_t>(head.size())) {
+          error = CopyTail(old.get(), static_cast<off_t>(head.size()), size, fd);
+        }
+        return error;
+      },
+      problem);
 }
 
 }  // namespace qvz

@@ -18,12 +18,6 @@ namespace {
 constexpr int kDecorationAllowance = 48;
 constexpr int kMaxScale = 16;
 
-// 0..63 spread over 0..255, so that 63 is full brightness.
-Uint8 Spread(std::uint8_t component) {
-  const int c = component & 63;
-  return static_cast<Uint8>((c << 2) | (c >> 4));
-}
-
 // The largest whole factor at which the window still fits the desktop (at least 1), and the
 // desktop's usable size; 0 when SDL cannot say.
 int ScaleForDesktop(SDL_Rect& usable) {
@@ -67,15 +61,6 @@ double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-Rect ClampToScreen(const Rect& r) {
-  Rect out;
-  out.x1 = std::max(r.x1, 0);
-  out.y1 = std::max(r.y1, 0);
-  out.x2 = std::min(r.x2, kScreenWidth - 1);
-  out.y2 = std::min(r.y2, kScreenHeight - 1);
-  return out;
 }
 
 using Palette32 = std::array<Uint32, 16>;
@@ -214,7 +199,8 @@ SDL_Rect SdlBackend::Blit(SDL_Surface* surface, const Layout& layout, const Rect
   Palette32 colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
     const PaletteEntry& p = palette_[i];
-    colours[i] = SDL_MapRGB(surface->format, Spread(p.red), Spread(p.green), Spread(p.blue));
+    colours[i] =
+        SDL_MapRGB(surface->format, Component8(p.red), Component8(p.green), Component8(p.blue));
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
   const int bytes = surface->format->BytesPerPixel;

@@ -24,20 +24,6 @@ constexpr double kAudioWake = 0.04;
 constexpr double kPumpInterval = 0.005;
 constexpr int kMaxKeysPerPoll = 64;
 
-std::uint8_t Spread(std::uint8_t component) {
-  const int c = component & 63;
-  return static_cast<std::uint8_t>((c << 2) | (c >> 4));
-}
-
-Rect ClampToScreen(const Rect& r) {
-  Rect out;
-  out.x1 = std::max(r.x1, 0);
-  out.y1 = std::max(r.y1, 0);
-  out.x2 = std::min(r.x2, kScreenWidth - 1);
-  out.y2 = std::min(r.y2, kScreenHeight - 1);
-  return out;
-}
-
 }  // namespace
 
 WebBackend::WebBackend(Printer& printer, Storage& files)
@@ -73,8 +59,8 @@ void WebBackend::Present(const Screen& screen, const Rect& dirty) {
   if (area.Empty()) return;
   std::array<std::uint32_t, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    const std::uint8_t rgba[4] = {Spread(palette_[i].red), Spread(palette_[i].green),
-                                  Spread(palette_[i].blue), 255};
+    const std::uint8_t rgba[4] = {Component8(palette_[i].red), Component8(palette_[i].green),
+                                  Component8(palette_[i].blue), 255};
     std::memcpy(&colours[i], rgba, 4);
   }
   const std::uint8_t* pixels = screen.Pixels();
