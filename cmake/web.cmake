@@ -11,11 +11,13 @@ endif()
 # The layers of the game as the native build has them, and of the machine what the browser
 # uses: not the desktop's or the headless back end, the desktop printer, recording and replay
 # (zlib), PNG files (libpng) or the desktop's main.
-file(GLOB_RECURSE QVZ_WEB_SOURCES CONFIGURE_DEPENDS
-  src/state/*.cpp src/rules/*.cpp src/screens/*.cpp src/program/*.cpp)
-list(FILTER QVZ_WEB_SOURCES EXCLUDE REGEX "/src/program/(main|session|settings)\\.cpp$")
-file(GLOB QVZ_WEB_MACHINE CONFIGURE_DEPENDS src/platform/*.cpp src/platform/web/*.cpp)
-list(FILTER QVZ_WEB_MACHINE EXCLUDE REGEX "/src/platform/(png_file|screenshot)\\.cpp$")
+include(cmake/sources.cmake)
+set(QVZ_WEB_SOURCES ${QVZ_STATE_SOURCES} ${QVZ_RULES_SOURCES} ${QVZ_SCREENS_SOURCES}
+                    ${QVZ_PROGRAM_SOURCES} src/program/web_main.cpp)
+set(QVZ_WEB_MACHINE ${QVZ_MACHINE_SOURCES}
+  src/platform/web/browser_printer.cpp
+  src/platform/web/web_backend.cpp
+  src/platform/web/web_storage.cpp)
 
 set(QVZ_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
 set(QVZ_SITE ${CMAKE_BINARY_DIR}/site)
