@@ -11,6 +11,7 @@ set(QVZ_MACHINE_SOURCES
   src/platform/music.cpp
   src/platform/screen.cpp
   src/platform/speaker.cpp
+  src/platform/storage.cpp
   src/platform/memory_storage.cpp)
 
 # The state and shared services.

@@ -33,12 +33,7 @@ bool MemoryStorage::Update(std::string_view name, std::size_t limit,
                            const std::function<void(std::vector<std::uint8_t>&)>& edit,
                            std::string&) {
   std::vector<std::uint8_t>& file = files_[Key(name)];
-  const std::size_t head = std::min(limit, file.size());
-  std::vector<std::uint8_t> bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(head));
-  edit(bytes);
-  bytes.resize(std::min(bytes.size(), limit));
-  bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(head), file.end());
-  file = std::move(bytes);
+  file = WithHeadEdited(file, limit, edit);
   return true;
 }
 

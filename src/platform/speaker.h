@@ -20,6 +20,8 @@ class Speaker {
   static constexpr int kCapacity = 1 << 14;
   // Peak amplitude of the fundamental of a plain square wave (1 is full scale).
   static constexpr double kLevel = 0.2;
+  // The rate the back ends play the speaker at.
+  static constexpr int kSampleRate = 48000;
   // Length of the fade at the start and the end of a sounding stretch.
   static constexpr double kRampSeconds = 0.003;
 

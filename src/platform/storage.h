@@ -36,4 +36,18 @@ class Storage {
                       std::string& problem) = 0;
 };
 
+// What every implementation shares.
+
+// Whether two file names are the same but for case (the setup file is found in any case).
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The line the game shows for a save that was not made: "Could not save NAME: WHAT".
+std::string SaveProblem(std::string_view name, std::string_view what);
+
+// `whole` with its first `limit` bytes replaced by what `edit` makes of them (cut to `limit`) and
+// every byte beyond `limit` kept: Update on a file held whole.
+std::vector<std::uint8_t> WithHeadEdited(
+    const std::vector<std::uint8_t>& whole, std::size_t limit,
+    const std::function<void(std::vector<std::uint8_t>&)>& edit);
+
 }  // namespace qvz

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/posix/posix_storage.h"
 #include "state/files/setup_file.h"
 
 namespace qvz {
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMostUserDirsBytes = 64 * 1024;
 
 // A save keeps at most this much beyond the game's own bytes; the copy takes as much.
-constexpr std::size_t kMostCopiedBytes = kSetupFileSize + (std::size_t{16} << 20);
+constexpr std::size_t kMostCopiedBytes = kSetupFileSize + PosixStorage::kMaxKeptBytes;
 
 // A variable's value when it names an absolute path: the XDG conventions have relative ones
 // ignored.

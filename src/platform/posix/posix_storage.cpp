@@ -7,60 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/posix/file_io.h"
 
 namespace qvz {
 
 namespace {
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Problem(std::string_view name, const char* what, int error) {
-  return "Could not save " + std::string(name) + ": " + what +
+  return SaveProblem(name, what) +
          (error ? std::string(" (") + std::strerror(error) + ")" : std::string());
-}
-
-// A file descriptor closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now; 0 or the error.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-// Writes all of `size` bytes at `offset`; 0 or the error.
-int WriteAllAt(int fd, const std::uint8_t* data, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 // The stretches of data of `fd` from `from` to `size`, holes left out (the whole range where the
@@ -118,29 +77,6 @@ bool IsTemporaryOf(const std::string& entry, std::string_view name) {
   return entry.size() > name.size() + 6 && entry[0] == '.' &&
          SameNameIgnoringCase(std::string_view(entry).substr(1, name.size()), name) &&
          entry[name.size() + 1] == '.' && entry.ends_with(".tmp");
-}
-
-// A new temporary file beside `path`, locked for as long as it is open so that a program
-// starting meanwhile never takes it for a leftover. Its name is random: a name some other
-// program or an earlier run left behind is never in the way.
-int CreateTemporary(const std::filesystem::path& path, mode_t mode, std::filesystem::path& tmp) {
-  for (int tries = 0; tries < 100; ++tries) {
-    std::uint64_t random = 0;
-    if (::getrandom(&random, sizeof random, 0) != sizeof random) {
-      random = static_cast<std::uint64_t>(::getpid()) * 1000003u + static_cast<unsigned>(tries);
-    }
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random));
-    tmp = path.parent_path() / ("." + path.filename().string() + suffix);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
 }
 
 // A folder without any write permission is taken as the owner meant it, even by a user the
@@ -223,34 +159,14 @@ std::vector<std::uint8_t> ReadHead(int fd, std::size_t limit) {
   return bytes;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
-
-// Fills a new temporary file beside `path` with `fill` (0 or the error), syncs it and renames it
-// over `path`, then syncs the folder. False, with `problem`, when a step fails: nothing is then
-// left beside the file and the file is as it was.
+// ReplaceFile with the game's words for what went wrong.
 bool ReplaceWith(const std::filesystem::path& path, mode_t mode, std::string_view name,
                  const std::function<int(int fd)>& fill, std::string& problem) {
-  std::filesystem::path tmp;
-  const int raw = CreateTemporary(path, mode, tmp);
-  if (raw < 0) {
-    problem = Problem(name, "cannot write in this folder", errno);
-    return false;
-  }
-  Fd fd(raw);
-  int error = fill(fd.get());
-  if (!error && ::fsync(fd.get()) != 0) error = errno;
-  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-  if (const int closed = fd.Close(); !error) error = closed;
-  if (error) {
-    ::unlink(tmp.c_str());
-    problem = Problem(name, "write failed", error);
-    return false;
-  }
-  SyncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
-  return true;
+  const ReplaceResult result = ReplaceFile(path, mode, fill);
+  if (result.error == 0) return true;
+  problem =
+      Problem(name, result.made ? "write failed" : "cannot write in this folder", result.error);
+  return false;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
+
+#include "platform/posix/file_io.h"
 
 namespace qvz {
 
@@ -274,27 +275,9 @@ bool WriteRecordingFile(const std::filesystem::path& path, const std::vector<std
     if (error != 0) problem = std::strerror(error);
     return error == 0;
   }
-  // A name of its own beside the recording, tried again in the rare case it is taken.
-  std::random_device random;
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-    temporary = FolderOf(path) / ("." + path.filename().string() + "." +
-                                  std::to_string(random() % 1000000000u) + ".tmp");
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  int error = WriteAll(fd, bytes);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    problem = std::strerror(error);
+  const ReplaceResult result = ReplaceFile(path, 0666, [&](int fd) { return WriteAll(fd, bytes); });
+  if (result.error != 0) {
+    problem = std::strerror(result.error);
     return false;
   }
   return true;

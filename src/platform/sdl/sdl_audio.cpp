@@ -53,7 +53,7 @@ void SdlBackend::OpenAudio() {
 bool SdlBackend::OpenAudioDevice() {
   if (audio_ != 0) return true;
   SDL_AudioSpec want{};
-  want.freq = kSampleRate;
+  want.freq = Speaker::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = kAudioFrames;

@@ -37,7 +37,7 @@ SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
       startTimeOfDay_(LocalTimeOfDay(std::chrono::system_clock::now())),
       attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
       palette_(DefaultPalette()),
-      speaker_(kSampleRate, VolumeGain(options_.volume)),
+      speaker_(Speaker::kSampleRate, VolumeGain(options_.volume)),
       printer_(printer),
       files_(files) {
   if (!options_.tracePath.empty()) trace_ = std::fopen(options_.tracePath.c_str(), "a");

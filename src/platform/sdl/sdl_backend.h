@@ -137,7 +137,6 @@ class SdlBackend : public Backend {
   // WaitUntil without its trace line.
   void SleepUntil(double until);
 
-  static constexpr int kSampleRate = 48000;
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   SdlOptions options_;

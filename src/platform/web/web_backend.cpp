@@ -13,7 +13,6 @@ namespace qvz {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
 // Sound is rendered this far ahead of what the browser is playing: enough to ride over the
 // game's longest stretch without a wait (a clock tick), short enough that a tone starts soon
 // after it is queued.
@@ -31,7 +30,7 @@ WebBackend::WebBackend(Printer& printer, Storage& files)
       startTimeOfDay_(qvz_local_time_of_day()),
       rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight * 4), 0),
       palette_(DefaultPalette()),
-      speaker_(kSampleRate),
+      speaker_(Speaker::kSampleRate),
       samples_(kAudioChunk),
       printer_(printer),
       files_(files) {}
@@ -159,8 +158,8 @@ void WebBackend::PumpAudio() {
   }
   while (ahead < kAudioAhead && speaker_.Pending() > 0) {
     speaker_.Render(samples_.data(), kAudioChunk);
-    qvz_audio_play(samples_.data(), kAudioChunk, kSampleRate);
-    ahead += static_cast<double>(kAudioChunk) / kSampleRate;
+    qvz_audio_play(samples_.data(), kAudioChunk, Speaker::kSampleRate);
+    ahead += static_cast<double>(kAudioChunk) / Speaker::kSampleRate;
   }
 }
 

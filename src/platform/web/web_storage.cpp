@@ -1,7 +1,5 @@
 #include "platform/web/web_storage.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,18 +13,6 @@ namespace {
 // The browser's database could not be reached or did not take the change (storage blocked for
 // the page, or full).
 constexpr const char* kNoDatabase = "the browser does not keep files for this page";
-
-// The line the game shows for a change that was not made.
-std::string Problem(std::string_view name, const char* what) {
-  return "Could not save " + std::string(name) + ": " + what;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
-}
 
 // The whole file, or nothing with `exists` false when there is none.
 std::vector<std::uint8_t> ReadWhole(const std::string& path, bool& exists) {
@@ -83,7 +69,7 @@ std::string WebStorage::PathOf(std::string_view name) const {
   for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string found = it->path().filename().string();
-    if (SameIgnoringCase(found, name)) return it->path().string();
+    if (SameNameIgnoringCase(found, name)) return it->path().string();
   }
   return folder_ + "/" + std::string(name);
 }
@@ -106,17 +92,17 @@ bool WebStorage::CreateIfMissing(std::string_view name, const std::vector<std::u
     return true;
   }
   if (!turn.DatabaseReached()) {
-    problem = Problem(name, kNoDatabase);
+    problem = SaveProblem(name, kNoDatabase);
     return false;
   }
   if (!WriteWhole(path, initial)) {
     Restore(path, false, {});
-    problem = Problem(name, "the file could not be written");
+    problem = SaveProblem(name, "the file could not be written");
     return false;
   }
   if (!turn.Store()) {
     Restore(path, false, {});
-    problem = Problem(name, kNoDatabase);
+    problem = SaveProblem(name, kNoDatabase);
     return false;
   }
   return true;
@@ -127,7 +113,7 @@ bool WebStorage::Update(std::string_view name, std::size_t limit,
                         std::string& problem) {
   Turn turn;
   if (!turn.DatabaseReached()) {
-    problem = Problem(name, kNoDatabase);
+    problem = SaveProblem(name, kNoDatabase);
     return false;
   }
   const std::string path = PathOf(name);
@@ -135,26 +121,19 @@ bool WebStorage::Update(std::string_view name, std::size_t limit,
   const auto type = std::filesystem::symlink_status(path, ec).type();
   if (type != std::filesystem::file_type::not_found &&
       type != std::filesystem::file_type::regular) {
-    problem = Problem(name, "it is not a plain file");
+    problem = SaveProblem(name, "it is not a plain file");
     return false;
   }
   bool existed = false;
   const std::vector<std::uint8_t> old = ReadWhole(path, existed);
-  std::vector<std::uint8_t> head(
-      old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(limit, old.size())));
-  edit(head);
-  if (head.size() > limit) head.resize(limit);
-  std::vector<std::uint8_t> bytes = head;
-  if (old.size() > limit)
-    bytes.insert(bytes.end(), old.begin() + static_cast<std::ptrdiff_t>(limit), old.end());
-  if (!WriteWhole(path, bytes)) {
+  if (!WriteWhole(path, WithHeadEdited(old, limit, edit))) {
     Restore(path, existed, old);
-    problem = Problem(name, "the file could not be written");
+    problem = SaveProblem(name, "the file could not be written");
     return false;
   }
   if (!turn.Store()) {
     Restore(path, existed, old);
-    problem = Problem(name, kNoDatabase);
+    problem = SaveProblem(name, kNoDatabase);
     return false;
   }
   return true;
