@@ -108,7 +108,7 @@ serve-web: web
 
 # The real page in headless Chromium; `make bench` includes its budgets (web-bench).
 web-check: web
-	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test-reporter=spec tests/browser_test.mjs
+	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs
 
 web-bench: web
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
