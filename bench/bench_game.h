@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/posix/posix_storage.h"
+#include "hosts/headless/headless_backend.h"
+#include "machine/machine.h"
+#include "hosts/posix/posix_storage.h"
 #include "state/game.h"
 
 namespace qvz::bench {

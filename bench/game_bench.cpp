@@ -4,7 +4,7 @@
 
 #include "bench_game.h"
 #include "bot.h"
-#include "platform/posix/posix_storage.h"
+#include "hosts/posix/posix_storage.h"
 #include "program/program.h"
 
 namespace qvz::bench {

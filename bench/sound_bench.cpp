@@ -13,7 +13,7 @@
 
 #include "bench_game.h"
 #include "bot.h"
-#include "platform/music.h"
+#include "machine/music.h"
 #include "program/level.h"
 #include "program/program.h"
 #include "rules/cats/cat_turn.h"

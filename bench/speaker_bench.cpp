@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/music.h"
-#include "platform/speaker.h"
+#include "machine/music.h"
+#include "machine/speaker.h"
 #include "rules/tunes.h"
 
 namespace qvz {

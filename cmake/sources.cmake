@@ -1,52 +1,81 @@
-# The sources of the game's layers and of the machine's shared logic, listed once for the desktop
-# build (CMakeLists.txt) and the browser build (cmake/web.cmake). A new file of a layer goes here.
+# The rooms of src/ as libraries, shared by the desktop build (CMakeLists.txt) and the browser
+# build (cmake/web.cmake). A new source file of the machine or the game goes into its list here.
+#
+# Each part is a static library whose include root holds a link to its own folder of src/ and
+# nothing else; a part sees another part's headers only through a library link. So an include
+# that climbs a layer, or a game layer's include of a host, does not build:
+#   apps -> program -> screens -> rules -> state -> machine
+#   apps -> hosts -> machine
+# QVZ_FONT_SOURCE names the generated code page 437 font, which the machine compiles in.
 
-# The machine: what every back end shares, and files kept in memory.
-set(QVZ_MACHINE_SOURCES
-  src/platform/machine.cpp
-  src/platform/machine_clock.cpp
-  src/platform/machine_keys.cpp
-  src/platform/machine_raster.cpp
-  src/platform/machine_text.cpp
-  src/platform/music.cpp
-  src/platform/screen.cpp
-  src/platform/speaker.cpp
-  src/platform/storage.cpp
-  src/platform/memory_storage.cpp)
+# qvz_part(TARGET FOLDER [SOURCES ...] [LINKS ...] [PRIVATE_LINKS ...])
+function(qvz_part target folder)
+  cmake_parse_arguments(PART "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  string(REPLACE "/" "_" name ${folder})
+  set(root ${CMAKE_BINARY_DIR}/roots/${name})
+  if(NOT EXISTS ${root}/${folder})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  list(TRANSFORM PART_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/${folder}/ REGEX "^[^/$]")
+  add_library(${target} STATIC ${PART_SOURCES})
+  target_include_directories(${target} PUBLIC ${root})
+  target_link_libraries(${target} PUBLIC ${PART_LINKS} PRIVATE ${PART_PRIVATE_LINKS})
+endfunction()
 
-# The state and shared services.
-set(QVZ_STATE_SOURCES
-  src/state/board/board.cpp
-  src/state/board/move_queue.cpp
-  src/state/files/delivered_setup.cpp
-  src/state/files/setup_file.cpp
-  src/state/scores/high_score_table.cpp
-  src/state/sprites.cpp
-  src/state/status.cpp
-  src/state/traps.cpp)
+# The machine: the PC the game runs on (display, text, keys and traps, clocks, speaker and music,
+# printer's page, the storage interface and files kept in memory).
+qvz_part(qvz_machine machine SOURCES
+  machine.cpp
+  machine_clock.cpp
+  machine_keys.cpp
+  machine_raster.cpp
+  machine_text.cpp
+  memory_storage.cpp
+  music.cpp
+  page_text.cpp
+  screen.cpp
+  speaker.cpp
+  storage.cpp
+  ${QVZ_FONT_SOURCE})
 
-# The rules.
-set(QVZ_RULES_SOURCES
-  src/rules/board/captures.cpp
-  src/rules/board/mouse.cpp
-  src/rules/cats/cat_turn.cpp
-  src/rules/cats/move_choice.cpp
-  src/rules/cats/timing.cpp
-  src/rules/tunes.cpp)
+# The game's state and shared services: the context, the board, the move queue, the sprites, the
+# status line, the trap switches, the setup file's bytes and the high-score table.
+qvz_part(qvz_state state LINKS qvz_machine SOURCES
+  board/board.cpp
+  board/move_queue.cpp
+  files/delivered_setup.cpp
+  files/setup_file.cpp
+  scores/high_score_table.cpp
+  sprites.cpp
+  status.cpp
+  traps.cpp)
 
-# The screens.
-set(QVZ_SCREENS_SOURCES
-  src/screens/colour_menu.cpp
-  src/screens/high_scores.cpp
-  src/screens/options.cpp
-  src/screens/pause.cpp
-  src/screens/pixel_editor.cpp
-  src/screens/rules_page.cpp)
+# The rules: the mouse's moves and captures, the cats, the tunes.
+qvz_part(qvz_rules rules LINKS qvz_state SOURCES
+  board/captures.cpp
+  board/mouse.cpp
+  cats/cat_turn.cpp
+  cats/move_choice.cpp
+  cats/timing.cpp
+  tunes.cpp)
 
-# The program, less what only the desktop build has (session.cpp, which records and replays runs;
-# the settings; main) and the browser's start (web_main.cpp).
-set(QVZ_PROGRAM_SOURCES
-  src/program/end_game.cpp
-  src/program/folders.cpp
-  src/program/level.cpp
-  src/program/program.cpp)
+# The screens: the options menu, the rules page, the two editors, pause and boss screen, the
+# high-score entry.
+qvz_part(qvz_screens screens LINKS qvz_rules SOURCES
+  colour_menu.cpp
+  high_scores.cpp
+  options.cpp
+  pause.cpp
+  pixel_editor.cpp
+  rules_page.cpp)
+
+# The program: start-up, the main loop and its key handlers, level set-up, the end of a game.
+qvz_part(qvz_program program LINKS qvz_screens SOURCES
+  end_game.cpp
+  level.cpp
+  program.cpp)
+
+# The headless host: a virtual clock, scripted keys, everything kept (tests, fast replays).
+qvz_part(qvz_headless hosts/headless LINKS qvz_machine SOURCES headless_backend.cpp)

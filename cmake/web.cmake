@@ -1,4 +1,4 @@
-# The browser build: the game on the web back end (src/platform/web), compiled with emscripten into
+# The browser build: the game on the web back end (src/hosts/web), compiled with emscripten into
 # a static site in ${CMAKE_BINARY_DIR}/site. `make web` configures it with emcmake and
 # QVZ_HOST_BUILD, a native build folder that supplies what host tools make: the code page 437
 # font and the icon.
@@ -8,28 +8,31 @@ if(NOT EXISTS "${QVZ_HOST_BUILD}/generated/font_cp437.cpp" OR
   message(FATAL_ERROR "QVZ_HOST_BUILD must name a native build folder with its icon built")
 endif()
 
-# The layers of the game as the native build has them, and of the machine what the browser
-# uses: not the desktop's or the headless back end, the desktop printer, recording and replay
-# (zlib), PNG files (libpng) or the desktop's main.
+# The machine and the game's layers as the native build has them, with the same include roots, so
+# that the same wall holds here; then the page's host and the browser's start.
+set(QVZ_FONT_SOURCE ${QVZ_HOST_BUILD}/generated/font_cp437.cpp)
 include(cmake/sources.cmake)
-set(QVZ_WEB_SOURCES ${QVZ_STATE_SOURCES} ${QVZ_RULES_SOURCES} ${QVZ_SCREENS_SOURCES}
-                    ${QVZ_PROGRAM_SOURCES} src/program/web_main.cpp)
-set(QVZ_WEB_MACHINE ${QVZ_MACHINE_SOURCES}
-  src/platform/web/browser_printer.cpp
-  src/platform/web/web_backend.cpp
-  src/platform/web/web_storage.cpp)
+# The game's waits hand the thread back to the browser and resume where they were (asyncify);
+# ProgramEnd is an exception: every part is compiled for both.
+foreach(part qvz_machine qvz_state qvz_rules qvz_screens qvz_program qvz_headless)
+  target_compile_options(${part} PRIVATE -fexceptions -Os)
+endforeach()
 
-set(QVZ_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
+qvz_part(qvz_web_host hosts/web LINKS qvz_machine SOURCES
+  browser_printer.cpp
+  web_backend.cpp
+  web_storage.cpp)
+target_compile_options(qvz_web_host PRIVATE -fexceptions -Os)
+
+set(QVZ_WEB_DIR ${PROJECT_SOURCE_DIR}/src/hosts/web)
 set(QVZ_SITE ${CMAKE_BINARY_DIR}/site)
 
-add_executable(qvz_web ${QVZ_WEB_SOURCES} ${QVZ_WEB_MACHINE}
-               src/platform/printer/page_text.cpp ${QVZ_HOST_BUILD}/generated/font_cp437.cpp)
-target_include_directories(qvz_web PRIVATE src)
+add_executable(qvz_web src/apps/web/main.cpp)
+target_link_libraries(qvz_web PRIVATE qvz_program qvz_web_host)
 set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
                                          RUNTIME_OUTPUT_DIRECTORY ${QVZ_SITE})
-# The game's waits hand the thread back to the browser and resume where they were (asyncify);
-# ProgramEnd is an exception. The page's script comes in before the module's (--pre-js), the
-# functions the back end calls in a library of their own.
+# The page's script comes in before the module's (--pre-js), the functions the back end calls in a
+# library of their own.
 target_compile_options(qvz_web PRIVATE -fexceptions -Os)
 target_link_options(qvz_web PRIVATE
   -fexceptions -Os

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "hosts/headless/headless_backend.h"
+#include "machine/machine.h"
 #include "support.h"
 
 namespace qvz::fuzz {

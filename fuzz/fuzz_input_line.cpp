@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "hosts/headless/headless_backend.h"
+#include "machine/machine.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/posix/posix_storage.h"
+#include "hosts/headless/headless_backend.h"
+#include "hosts/posix/posix_storage.h"
 #include "program/program.h"
 #include "state/game.h"
 #include "support.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/music.h"
-#include "platform/speaker.h"
+#include "hosts/headless/headless_backend.h"
+#include "machine/machine.h"
+#include "machine/music.h"
+#include "machine/speaker.h"
 #include "support.h"
 
 namespace qvz::fuzz {

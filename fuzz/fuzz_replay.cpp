@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/posix/posix_storage.h"
-#include "platform/replay/replay_format.h"
-#include "program/session.h"
+#include "hosts/headless/headless_backend.h"
+#include "hosts/posix/posix_storage.h"
+#include "hosts/replay/replay_format.h"
+#include "apps/session/session.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

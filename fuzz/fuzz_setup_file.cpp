@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "invariants.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/posix/posix_storage.h"
+#include "hosts/headless/headless_backend.h"
+#include "hosts/posix/posix_storage.h"
 #include "program/program.h"
 #include "screens/colour_menu.h"
 #include "screens/high_scores.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
+#include "hosts/headless/headless_backend.h"
 #include "state/game.h"
 
 namespace qvz::fuzz {

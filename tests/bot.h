@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/headless/headless_backend.h"
+#include "hosts/headless/headless_backend.h"
 #include "state/game.h"
 
 namespace qvz::testing {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/posix/posix_storage.h"
+#include "hosts/headless/headless_backend.h"
+#include "machine/machine.h"
+#include "hosts/posix/posix_storage.h"
 #include "state/game.h"
 
 namespace qvz::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "hosts/posix/png_file.h"
 #include "state/files/setup_file.h"
 
 int main(int argc, char** argv) {

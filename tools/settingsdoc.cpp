@@ -1,5 +1,5 @@
 // settingsdoc: writes the README's section of options and variables and the man page qvz.6 from
-// the settings table (src/program/settings.cpp), or checks that they still match it.
+// the settings table (src/apps/desktop/settings.cpp), or checks that they still match it.
 //
 //   settingsdoc --write README.md qvz.6   rewrites the section between the markers, and the page
 //   settingsdoc --check README.md qvz.6   exit status 1, naming the file, when either differs
@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "program/settings.h"
+#include "apps/desktop/settings.h"
 
 namespace {
 
 constexpr std::string_view kBegin =
-    "<!-- settings: written by `make docs` from the table in src/program/settings.cpp -->\n";
+    "<!-- settings: written by `make docs` from the table in src/apps/desktop/settings.cpp -->\n";
 constexpr std::string_view kEnd = "<!-- end of settings -->\n";
 
 std::optional<std::string> ReadText(const std::string& path) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "state/game.h"
 
 namespace qvz {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "state/board/board.h"
 #include "state/board/move_queue.h"
 #include "state/files/setup_file.h"

@@ -1,7 +1,7 @@
 // The six 15 x 15 piece sprites and their loading from the setup file.
 #pragma once
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace qvz {
 

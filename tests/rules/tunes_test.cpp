@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "hosts/headless/headless_backend.h"
+#include "machine/machine.h"
 
 namespace qvz {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_storage.h"
+#include "machine/memory_storage.h"
 #include "program/end_game.h"
 #include "state/sprites.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
+#include "hosts/headless/headless_backend.h"
 
 namespace qvz::testing {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "invariants.h"
-#include "platform/posix/posix_storage.h"
+#include "hosts/posix/posix_storage.h"
 #include "program/program.h"
 #include "test_support.h"
 

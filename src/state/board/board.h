@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "state/sprites.h"
 
 namespace qvz {

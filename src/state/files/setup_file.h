@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage.h"
+#include "machine/storage.h"
 #include "state/scores/high_score_table.h"
 
 namespace qvz {

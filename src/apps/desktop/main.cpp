@@ -1,0 +1,108 @@
+// qvz: starts the game in a window on the desktop.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "hosts/posix/posix_storage.h"
+#include "hosts/printer/cups_printer.h"
+#include "hosts/sdl/end_signals.h"
+#include "hosts/sdl/sdl_backend.h"
+#include "apps/desktop/folders.h"
+#include "apps/session/session.h"
+#include "apps/desktop/settings.h"
+#include "state/files/setup_file.h"
+
+namespace {
+
+qvz::SdlOptions WindowOptions(const qvz::Settings& s) {
+  qvz::SdlOptions options;
+  options.scale = s.scale;
+  options.fullscreen = s.fullscreen;
+  options.volume = s.volume;
+  options.tracePath = s.trace;
+  if (!s.screenshotDir.empty()) options.screenshotFolder = s.screenshotDir;
+  options.display = s.display;
+  options.waylandDisplay = s.waylandDisplay;
+  options.videoDriver = s.videoDriver;
+  return options;
+}
+
+// Where the setup file and screenshots go. With --desktop the data folder is the desktop's: it is
+// made on the first start, and a setup file that earlier menu starts left in the home folder is
+// copied into it.
+qvz::Folders ChooseFolders(const qvz::Settings& s) {
+  qvz::DesktopPlaces places;
+  if (s.desktop) places = qvz::ReadDesktopPlaces(qvz::SystemEnvironment());
+  std::string problem;
+  const qvz::Folders folders =
+      qvz::ChooseFolders({s.dataDir, s.screenshotDir, s.desktop}, places, problem);
+  if (!problem.empty()) std::fprintf(stderr, "qvz: %s\n", problem.c_str());
+  if (!folders.desktopData) return folders;
+  if (!qvz::MakeDataFolder(folders.data, problem)) {
+    std::fprintf(stderr, "qvz: %s\n", problem.c_str());
+    return folders;
+  }
+  qvz::PosixStorage home(places.home);
+  qvz::PosixStorage data(folders.data);
+  std::string line;
+  const bool copied = qvz::CopyOldSetupFile(home, home.PathOf(qvz::kSetupFileName), data,
+                                            folders.data / qvz::kSetupFileName, line);
+  if (!line.empty()) std::fprintf(copied ? stdout : stderr, "qvz: %s\n", line.c_str());
+  std::fflush(stdout);
+  return folders;
+}
+
+qvz::RunOptions RunOptions(const qvz::Settings& s) {
+  qvz::RunOptions options;
+  options.recordPath = s.record;
+  options.replayPath = s.replay;
+  options.fast = s.replayFast;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const qvz::CommandLine command = qvz::ReadCommandLine(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), qvz::SystemEnvironment());
+  switch (command.action) {
+    case qvz::CommandLine::Action::Help:
+      std::fputs(qvz::HelpText().c_str(), stdout);
+      return 0;
+    case qvz::CommandLine::Action::Version:
+      std::fputs(qvz::VersionText().c_str(), stdout);
+      return 0;
+    case qvz::CommandLine::Action::Refuse:
+      std::fprintf(stderr, "%s\n", command.problem.c_str());
+      return qvz::kUsageStatus;
+    case qvz::CommandLine::Action::Run:
+      break;
+  }
+  qvz::Settings settings = command.settings;
+  const qvz::Folders folders = ChooseFolders(settings);
+  settings.dataDir = folders.data.string();
+  settings.screenshotDir = folders.screenshots.string();
+
+  qvz::CatchEndSignals();
+  int status = 1;
+  try {
+    qvz::CupsPrinter printer(settings.printer);
+    qvz::PosixStorage files(settings.dataDir.empty() ? "." : settings.dataDir);
+    files.report = [](const std::string& line) { std::fprintf(stderr, "qvz: %s\n", line.c_str()); };
+    qvz::SdlBackend backend(printer, files, WindowOptions(settings));
+    status = qvz::RunProgram(backend, command.commandTail, RunOptions(settings), std::cerr);
+    // The game's own words for a missing display say nothing of the cause: this line does.
+    if (!backend.DisplayProblem().empty()) {
+      std::fprintf(stderr, "%s\n", backend.DisplayProblem().c_str());
+    }
+  } catch (const std::exception& e) {
+    // The host refused something the game cannot do without (a window that will not open).
+    std::fprintf(stderr, "qvz: %s\n", e.what());
+  }
+  // SIGINT or SIGTERM ended the game like a closed window; now that the window is gone, the
+  // program ends by the signal itself.
+  if (const int signal = qvz::EndSignal()) qvz::DieOfSignal(signal);
+  return status;
+}

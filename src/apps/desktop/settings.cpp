@@ -1,0 +1,415 @@
+#include "apps/desktop/settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#ifndef QVZ_VERSION
+#define QVZ_VERSION "unknown"
+#endif
+
+namespace qvz {
+
+namespace {
+
+// A whole decimal number from `low` to `high`, nothing around it.
+bool StoreNumber(std::string_view text, int low, int high, int& into) {
+  int n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n < low || n > high) {
+    return false;
+  }
+  into = n;
+  return true;
+}
+
+bool StoreSwitch(std::string_view text, bool& into) {
+  if (text != "0" && text != "1") return false;
+  into = text == "1";
+  return true;
+}
+
+bool StorePath(std::string_view text, std::string& into) {
+  if (text.empty()) return false;
+  into = text;
+  return true;
+}
+
+// A folder that is there: a game that could not keep its files would only say so later.
+bool StoreFolder(std::string_view text, std::string& into) {
+  std::error_code error;
+  if (text.empty() || !std::filesystem::is_directory(std::filesystem::path(text), error)) {
+    return false;
+  }
+  into = text;
+  return true;
+}
+
+bool StoreScale(Settings& s, std::string_view text) {
+  if (text == "auto") {
+    s.scale = 0;
+    return true;
+  }
+  return StoreNumber(text, 1, kMaxWindowScale, s.scale);
+}
+
+bool StorePrinter(Settings& s, std::string_view text) {
+  if (text.empty() || text == "file:") return false;
+  s.printer = text;
+  return true;
+}
+
+constexpr Setting kTable[] = {
+    {"scale", "--scale", "QVZ_SCALE", "N", "auto, the largest that fits the desktop",
+     "1 to 16, or auto", "show each game pixel as N x N pixels of the window", &StoreScale},
+    {"fullscreen", "--fullscreen", "QVZ_FULLSCREEN", "", "0", "0 or 1",
+     "start in fullscreen (Alt+Enter switches between fullscreen and a window)",
+     [](Settings& s, std::string_view v) { return StoreSwitch(v, s.fullscreen); }},
+    {"volume", "--volume", "QVZ_VOLUME", "N", "50", "0 (silent) to 100",
+     "loudness of the speaker's tunes and effects",
+     [](Settings& s, std::string_view v) { return StoreNumber(v, 0, 100, s.volume); }},
+    {"printer", "--printer", "QVZ_PRINTER", "NAME|file:PATH", "the desktop's default printer",
+     "a printer NAME or NAME/INSTANCE, or file:PATH",
+     "print the rules page on the printing system's destination NAME, or append it to the file "
+     "PATH",
+     &StorePrinter},
+    {"data-dir", "--data-dir", "QVZ_DATA_DIR", "DIR", "the current folder", "an existing folder",
+     "keep the setup file QVZSETUP.DAT (pictures, colours, high scores) in DIR",
+     [](Settings& s, std::string_view v) { return StoreFolder(v, s.dataDir); }},
+    {"screenshot-dir", "--screenshot-dir", "QVZ_SCREENSHOT_DIR", "DIR", "the current folder",
+     "an existing folder", "save screenshots (Print Screen, Ctrl+F5) in DIR",
+     [](Settings& s, std::string_view v) { return StoreFolder(v, s.screenshotDir); }},
+    {"desktop", "--desktop", "QVZ_DESKTOP", "", "0", "0 or 1",
+     "keep the setup file in $XDG_DATA_HOME/qvz (~/.local/share/qvz) and screenshots in the qvz "
+     "folder of the pictures folder, as the menu entry does; --data-dir and --screenshot-dir win",
+     [](Settings& s, std::string_view v) { return StoreSwitch(v, s.desktop); }},
+    {"record", "--record", "QVZ_RECORD", "FILE", "none", "a file name",
+     "record the whole run into FILE (about 6 KB a minute of play)",
+     [](Settings& s, std::string_view v) { return StorePath(v, s.record); }},
+    {"replay", "--replay", "QVZ_REPLAY", "FILE", "none", "a file name",
+     "play the recorded run in FILE back at its own pace; only Ctrl+Break and closing the "
+     "window stop it",
+     [](Settings& s, std::string_view v) { return StorePath(v, s.replay); }},
+    {"replay-fast", "--replay-fast", "QVZ_REPLAY_FAST", "", "0", "0 or 1",
+     "with --replay: play back without a window, as fast as the machine allows",
+     [](Settings& s, std::string_view v) { return StoreSwitch(v, s.replayFast); }},
+    {"trace", "--trace", "QVZ_TRACE", "FILE", "none", "a file name",
+     "append the time of each key, frame and game moment to FILE (for measurements)",
+     [](Settings& s, std::string_view v) { return StorePath(v, s.trace); }},
+};
+
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kSeeHelp = "; see qvz --help";
+
+// A value as the player would type it: quoted when it is empty or holds blanks.
+std::string Shown(std::string_view value) {
+  if (!value.empty() && value.find_first_of(" \t") == std::string_view::npos) {
+    return std::string(value);
+  }
+  return "\"" + std::string(value) + "\"";
+}
+
+std::string NotAllowed(const Setting& row, const std::string& given) {
+  return given + ": " + std::string(row.name) + " must be " + std::string(row.allowed) +
+         std::string(kSeeHelp);
+}
+
+const Setting* FindOption(std::string_view option) {
+  for (const Setting& row : kTable) {
+    if (row.option == option) return &row;
+  }
+  return nullptr;
+}
+
+// The value an option got on the command line, as typed.
+struct Given {
+  const Setting* row;
+  std::string value;
+  std::string shown;  // "--scale 3" or "--fullscreen=1"
+};
+
+CommandLine Answer(CommandLine::Action action) {
+  CommandLine result;
+  result.action = action;
+  return result;
+}
+
+CommandLine Refuse(std::string problem) {
+  CommandLine result = Answer(CommandLine::Action::Refuse);
+  result.problem = "qvz: " + std::move(problem);
+  return result;
+}
+
+// Breaks `text` into lines of at most kHelpWidth characters; the first starts with `indent`, the
+// others with `more`.
+constexpr std::size_t kHelpWidth = 79;
+std::string Wrap(std::string_view text, std::string_view indent, std::string_view more) {
+  std::string out;
+  std::string line(indent);
+  std::size_t lead = indent.size();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (line.size() > lead && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line = more;
+      lead = more.size();
+    } else if (line.size() > lead) {
+      line += ' ';
+    }
+    line += word;
+    at = end + 1;
+  }
+  return out + line + "\n";
+}
+
+std::string Synopsis(const Setting& row) {
+  std::string text(row.option);
+  if (!row.IsSwitch()) text += " " + std::string(row.placeholder);
+  return text;
+}
+
+std::string VariableSynopsis(const Setting& row) {
+  return std::string(row.variable) + "=" +
+         (row.IsSwitch() ? std::string("1") : std::string(row.placeholder));
+}
+
+// Roff: a backslash is written \e, every hyphen is a minus sign (what one types), and a line that
+// starts with a dot or an apostrophe is protected.
+std::string Roff(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+// A sentence of the man page starts with a capital.
+std::string Capital(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
+    out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+// Markdown table cell: a pipe would end the cell.
+std::string Cell(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+constexpr std::string_view kSummary = "push rows of blocks to box in the cats that chase the mouse";
+constexpr std::string_view kOtherArguments =
+    "Arguments that are no options are handed to the game, which reports them and starts "
+    "anyway.";
+constexpr std::string_view kExitStatus[][2] = {
+    {"0", "the game ended (or --help, --version)"},
+    {"1", "no display could be opened"},
+    {"2",
+     "a refused option or environment variable, a recording that could not be made, or a "
+     "replay refused or not ending as recorded"},
+};
+
+}  // namespace
+
+std::span<const Setting> SettingsTable() {
+  return kTable;
+}
+
+Environment SystemEnvironment() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Environment& env) {
+  // --help and --version answer whatever else the command line holds.
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == kHelpOption) return Answer(CommandLine::Action::Help);
+    if (argument == kVersionOption) return Answer(CommandLine::Action::Version);
+  }
+
+  std::vector<Given> given;
+  std::string tail;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || !argument.starts_with("--")) {
+      tail += (tail.empty() ? "" : " ") + argument;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string option = argument.substr(0, equals);
+    if (option == kHelpOption || option == kVersionOption) {
+      return Refuse(option + " takes no value" + std::string(kSeeHelp));
+    }
+    const Setting* row = FindOption(option);
+    if (row == nullptr) return Refuse("unknown option " + Shown(option) + std::string(kSeeHelp));
+    if (equals != std::string::npos) {
+      const std::string value = argument.substr(equals + 1);
+      given.push_back({row, value, option + "=" + Shown(value)});
+    } else if (row->IsSwitch()) {
+      given.push_back({row, "1", option});
+    } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+      const std::string& value = arguments[++i];
+      given.push_back({row, value, option + " " + Shown(value)});
+    } else {
+      return Refuse(option + " needs a value: " + std::string(row->name) + " must be " +
+                    std::string(row->allowed) + std::string(kSeeHelp));
+    }
+  }
+
+  CommandLine result;
+  result.commandTail = tail;
+  Settings& s = result.settings;
+  for (const Given& g : given) {
+    if (!g.row->store(s, g.value)) return Refuse(NotAllowed(*g.row, g.shown));
+  }
+  for (const Setting& row : kTable) {
+    const bool byOption =
+        std::any_of(given.begin(), given.end(), [&row](const Given& g) { return g.row == &row; });
+    if (byOption) continue;
+    const std::optional<std::string> value = env(row.variable);
+    if (!value || value->empty()) continue;
+    if (!row.store(s, *value)) {
+      return Refuse(NotAllowed(row, std::string(row.variable) + "=" + Shown(*value)));
+    }
+  }
+  if (!s.record.empty() && !s.replay.empty()) {
+    return Refuse(
+        "record and replay exclude each other: give one of --record (QVZ_RECORD) and "
+        "--replay (QVZ_REPLAY)" +
+        std::string(kSeeHelp));
+  }
+
+  const auto host = [&env](std::string_view name) { return env(name).value_or(""); };
+  s.display = host("DISPLAY");
+  s.waylandDisplay = host("WAYLAND_DISPLAY");
+  s.videoDriver = host("SDL_VIDEODRIVER");
+  return result;
+}
+
+std::string VersionText() {
+  return "qvz " QVZ_VERSION "\n";
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: qvz [OPTION]...\n" + Wrap("qvz: " + std::string(kSummary) + ".", "", "");
+  text +=
+      "\n" +
+      Wrap("Options (each may also be set by its environment variable; the option wins):", "", "");
+  for (const Setting& row : kTable) {
+    std::string head = "  " + Synopsis(row);
+    head.resize(std::max<std::size_t>(head.size() + 2, 30), ' ');
+    text += head + VariableSynopsis(row) + "\n";
+    text += Wrap(row.help, "      ", "      ");
+    text += Wrap("values: " + std::string(row.allowed) + "; default: " + std::string(row.fallback),
+                 "      ", "        ");
+  }
+  text += "  --help                      show this help and stop\n";
+  text += "  --version                   show the version and stop\n\n";
+  text += Wrap(kOtherArguments, "", "");
+  text += "\nExit status:\n";
+  for (const auto& [status, meaning] : kExitStatus) {
+    text += Wrap(std::string(status) + "  " + std::string(meaning), "  ", "     ");
+  }
+  return text;
+}
+
+std::string ReadmeSettingsSection() {
+  std::string text =
+      "Every setting is an option of the command line and an environment variable; the option "
+      "wins over the variable. `qvz --help` and `man 6 qvz` list them too.\n\n"
+      "| option | variable | what it does | allowed | default |\n"
+      "|---|---|---|---|---|\n";
+  for (const Setting& row : kTable) {
+    text += "| `" + Cell(Synopsis(row)) + "` | `" + Cell(VariableSynopsis(row)) + "` | " +
+            Cell(row.help) + " | " + Cell(row.allowed) + " | " + Cell(row.fallback) + " |\n";
+  }
+  text += "| `--help` | | show the options and stop | | |\n";
+  text += "| `--version` | | show the version and stop | | |\n\n";
+  text += std::string(kOtherArguments) +
+          " An unknown option, a missing value or a value that is not allowed is refused before "
+          "any window opens, with one line that says what is allowed.\n\nExit status:";
+  for (const auto& [status, meaning] : kExitStatus) {
+    text += " " + std::string(status) + " " + std::string(meaning) + ";";
+  }
+  text.back() = '.';
+  return text + "\n";
+}
+
+std::string ManPage() {
+  std::string text = ".TH QVZ 6 \"\" \"qvz " QVZ_VERSION "\" \"Games\"\n";
+  text += ".SH NAME\nqvz \\- " + Roff(kSummary) + "\n";
+  text += ".SH SYNOPSIS\n.B qvz\n[\\fIOPTION\\fR]...\n";
+  text += ".SH DESCRIPTION\n" +
+          Roff(
+              "You are a mouse on a field of 29 by 29 cells. Push whole rows of blocks to box in "
+              "the cats that chase you: a boxed-in cat turns into cheese, and cheese is good to "
+              "eat. Ten cats a level, ten levels, five lives. The arrow keys move the mouse, F12 "
+              "pauses, F11 hides the game behind a page of business prose, F1 quits, "
+              "Ctrl+Break ends the program at once, Alt+Enter switches fullscreen, and Print "
+              "Screen or Ctrl+F5 saves a screenshot. A gamepad works too: d-pad or left stick "
+              "move, Start pauses, Back quits, A is Enter, B is Escape, X plays.") +
+          "\n";
+  text += ".SH OPTIONS\n";
+  for (const Setting& row : kTable) {
+    text += ".TP\n.B " + Roff(row.option);
+    if (!row.IsSwitch()) text += " \\fI" + Roff(row.placeholder) + "\\fR";
+    text += "\n" +
+            Roff(Capital(row.help) + ". Allowed: " + std::string(row.allowed) +
+                 ". Default: " + std::string(row.fallback) + ".") +
+            "\n";
+  }
+  text += ".TP\n.B \\-\\-help\nShow the options and stop.\n";
+  text += ".TP\n.B \\-\\-version\nShow the version and stop.\n.PP\n" + Roff(kOtherArguments) + "\n";
+  text += ".SH ENVIRONMENT\n" +
+          Roff(
+              "Each variable sets what its option does; the option wins over the variable, and "
+              "an empty variable counts as unset.") +
+          "\n";
+  for (const Setting& row : kTable) {
+    text += ".TP\n.B " + Roff(row.variable) + "\nAs \\fB" + Roff(row.option) + "\\fR.\n";
+  }
+  text += ".SH FILES\n.TP\n.B QVZSETUP.DAT\n" +
+          Roff(
+              "Pictures, colours and the high-score table, in the data folder (--data-dir; with "
+              "--desktop $XDG_DATA_HOME/qvz, where the first start copies a ~/QVZSETUP.DAT of "
+              "earlier menu starts); written with the delivered contents on the first start.") +
+          "\n.TP\n.B qvz\\-YYYYMMDD\\-HHMMSS.png\n" +
+          Roff(
+              "A screenshot, in the screenshot folder (--screenshot-dir; with --desktop the qvz "
+              "folder of the pictures folder).") +
+          "\n";
+  text += ".SH EXIT STATUS\n";
+  for (const auto& [status, meaning] : kExitStatus) {
+    text += ".TP\n.B " + std::string(status) + "\n" + Roff(Capital(meaning)) + ".\n";
+  }
+  return text;
+}
+
+}  // namespace qvz

@@ -1,0 +1,131 @@
+#include "apps/session/session.h"
+
+#include <ostream>
+
+#include "hosts/headless/headless_backend.h"
+#include "hosts/replay/recording_backend.h"
+#include "hosts/replay/replay_backend.h"
+#include "program/program.h"
+#include "state/game.h"
+
+namespace qvz {
+
+namespace {
+
+// Runs the game to its end; `ending` says how it ended.
+int Play(Backend& backend, const std::string& commandTail, const RunHooks& hooks,
+         RunEnding& ending) {
+  Machine m(backend);
+  Game g(m);
+  if (hooks.prepare) hooks.prepare(g);
+  try {
+    StartProgram(g, commandTail);
+  } catch (const ProgramEnd& end) {
+    ending = RunEnding{end.status, g.gs.score, ScreenHash(m.GetScreen())};
+    if (hooks.finished) hooks.finished(g);
+  }
+  return ending.status;
+}
+
+int Record(Backend& backend, const std::string& commandTail, const RunOptions& options,
+           std::ostream& messages, const RunHooks& hooks) {
+  const std::string& path = options.recordPath;
+  // Looked at before the run, so that a path that cannot be written is said at once; the file
+  // itself is written only once the run has ended, whole or not at all.
+  std::string problem;
+  if (!CanWriteRecordingFile(path, problem)) {
+    messages << "qvz: cannot record into " << path << " (" << problem << ")\n";
+    return kReplayFailedStatus;
+  }
+  RecordingBackend recorder(backend);
+  recorder.SetCommandTail(commandTail);
+  RunEnding ending;
+  const int status = Play(recorder, commandTail, hooks, ending);
+  if (!WriteRecordingFile(path, EncodeRecording(recorder.Finish(ending)), problem)) {
+    messages << "qvz: the recording " << path << " could not be written (" << problem
+             << "); nothing was recorded\n";
+    return kReplayFailedStatus;
+  }
+  return status;
+}
+
+// What differs between how the replay ended and how the recording did; empty when nothing.
+std::string Differences(const RunEnding& replayed, const RunEnding& recorded) {
+  std::string text;
+  const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : ", ") + item; };
+  if (replayed.score != recorded.score) {
+    add("score " + std::to_string(replayed.score) + " (recorded " + std::to_string(recorded.score) +
+        ")");
+  }
+  if (replayed.status != recorded.status) {
+    add("exit status " + std::to_string(replayed.status) + " (recorded " +
+        std::to_string(recorded.status) + ")");
+  }
+  if (replayed.screenHash != recorded.screenHash) add("another final screen");
+  return text;
+}
+
+int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
+           const RunHooks& hooks) {
+  Recording recording;
+  std::string problem;
+  if (!ReadRecordingFile(options.replayPath, recording, problem)) {
+    messages << "qvz: " << options.replayPath << " " << problem << "; nothing was replayed\n";
+    return kReplayFailedStatus;
+  }
+  return ReplayRecording(window, std::move(recording), options.replayPath, options.fast, messages,
+                         hooks);
+}
+
+}  // namespace
+
+int ReplayRecording(Backend& window, Recording recording, const std::string& path, bool fast,
+                    std::ostream& messages, const RunHooks& hooks) {
+  HeadlessBackend headless;
+  headless.SetKeepHistory(false);
+  const RunEnding recorded = recording.ending;
+  ReplayBackend replay(fast ? static_cast<Backend&>(headless) : window, std::move(recording.body),
+                       fast ? ReplayPace::Fast : ReplayPace::Recorded);
+  RunEnding ending;
+  int status = 0;
+  try {
+    status = Play(replay, recording.commandTail, hooks, ending);
+  } catch (const ReplayMismatch& mismatch) {
+    messages << "qvz: the replay of " << path
+             << " went another way than its recording: " << mismatch.message << "\n";
+    return kReplayFailedStatus;
+  }
+  if (replay.StoppedByPlayer()) {
+    messages << "qvz: the replay of " << path << " was stopped\n";
+    return status;
+  }
+  if (!replay.Finished()) {
+    messages << "qvz: the replay of " << path << " ended before its recording did\n";
+    return kReplayFailedStatus;
+  }
+  const std::string differences = Differences(ending, recorded);
+  if (!differences.empty()) {
+    messages << "qvz: the replay of " << path << " did not end as recorded: " << differences
+             << "\n";
+    return kReplayFailedStatus;
+  }
+  messages << "qvz: the replay of " << path << " ended as recorded (score " << ending.score
+           << ")\n";
+  return status;
+}
+
+int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
+               std::ostream& messages, const RunHooks& hooks) {
+  if (!options.recordPath.empty() && !options.replayPath.empty()) {
+    messages << "qvz: a run is either recorded or replayed, not both\n";
+    return kReplayFailedStatus;
+  }
+  if (!options.replayPath.empty()) return Replay(backend, options, messages, hooks);
+  if (!options.recordPath.empty()) {
+    return Record(backend, commandTail, options, messages, hooks);
+  }
+  RunEnding ending;
+  return Play(backend, commandTail, hooks, ending);
+}
+
+}  // namespace qvz

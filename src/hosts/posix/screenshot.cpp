@@ -1,0 +1,48 @@
+#include "hosts/posix/screenshot.h"
+
+#include <cstdio>
+
+#include "hosts/posix/png_file.h"
+
+namespace qvz {
+
+namespace {
+
+// Far more screenshots than anyone takes in one second; past it, something else is wrong.
+constexpr int kMaxPerSecond = 1000;
+
+}  // namespace
+
+std::string ScreenshotName(const std::tm& when, int number) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
+  std::string name = std::string("qvz-") + stamp;
+  if (number > 1) {
+    // Two appends: "-" + a temporary string makes GCC 12 at -O3 warn of a false overlap.
+    name += '-';
+    name += std::to_string(number);
+  }
+  return name + ".png";
+}
+
+std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem::path& folder,
+                                     const std::tm& when, std::string& error) {
+  for (int number = 1; number <= kMaxPerSecond; ++number) {
+    const std::filesystem::path path = folder / ScreenshotName(when, number);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
+      continue;
+    }
+    // WriteScreenPng never overwrites: a file that appeared in between makes it fail, and the
+    // next name is tried.
+    if (WriteScreenPng(screen, path.string(), error)) return path;
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) {
+      error = path.string() + ": " + error;
+      return {};
+    }
+  }
+  error = "no free name left for this second";
+  return {};
+}
+
+}  // namespace qvz

@@ -1,0 +1,22 @@
+// Screenshots: the screen as the palette shows it, saved as a new PNG whose name says when it was
+// taken. An existing file is never overwritten.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "machine/screen.h"
+
+namespace qvz {
+
+// qvz-YYYYMMDD-HHMMSS.png for the first screenshot of a second, then qvz-YYYYMMDD-HHMMSS-2.png,
+// -3, ... for the next ones.
+std::string ScreenshotName(const std::tm& when, int number);
+
+// Saves the screen in `folder` under the first free name for the local time `when`. Answers the
+// path written, or an empty path with `error` set.
+std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem::path& folder,
+                                     const std::tm& when, std::string& error);
+
+}  // namespace qvz

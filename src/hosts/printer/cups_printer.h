@@ -1,0 +1,41 @@
+// LPT1 on a Linux desktop: the printer is a destination of the desktop's printing system (CUPS),
+// or a file that collects the pages.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "machine/printer.h"
+
+namespace qvz {
+
+class CupsPrinter : public Printer {
+ public:
+  // "NAME" or "NAME/INSTANCE" for a CUPS destination, "file:PATH" for a file the pages are
+  // appended to, empty for the user's default destination (which honours LPDEST and PRINTER).
+  // Why the printer is not ready goes to `messages` (the terminal unless a test says otherwise).
+  CupsPrinter(std::string destination, std::ostream& messages);
+  explicit CupsPrinter(std::string destination = "");
+
+  // Not ready when there is no such destination, it is stopped or refuses jobs, or (for a file)
+  // its folder is missing, it cannot be written or its disk is full. The first check that finds
+  // the printer not ready for a reason says the reason in one line; it is not said again until
+  // the reason changes or the printer was ready in between.
+  std::uint8_t Status() override;
+  // Sends the page as one job of UTF-8 plain text.
+  bool Print(std::string_view cp437Text, std::string& error) override;
+
+ private:
+  bool IsFile() const;
+  std::string FilePath() const;
+  // Why the printer is not ready now; empty when it is.
+  std::string WhyNotReady();
+
+  std::string destination_;
+  std::ostream* messages_;
+  std::string told_;  // the reason last said, until the printer is ready again
+};
+
+}  // namespace qvz

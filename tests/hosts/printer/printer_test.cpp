@@ -1,0 +1,148 @@
+// The printer on the desktop: the page text it sends, and the destinations that need no server.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "hosts/printer/cups_printer.h"
+#include "machine/page_text.h"
+#include "test_support.h"
+
+namespace qvz {
+namespace {
+
+// The C library's own code page 437 converter, as a second opinion on the table.
+std::string IconvCp437(const std::string& in) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(in.size() * 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  char* dst = out.data();
+  size_t srcLeft = in.size();
+  size_t dstLeft = out.size();
+  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+TEST(PageText, EveryCharacterAsTheCLibraryConvertsIt) {
+  for (int code = 0x20; code < 0x100; ++code) {
+    if (code == 0x7F) continue;  // DEL: a control code to a printer, a house to iconv
+    const std::string in(1, static_cast<char>(code));
+    EXPECT_EQ(PageTextUtf8(in), IconvCp437(in)) << "code " << code;
+  }
+}
+
+TEST(PageText, DosLineEndsBecomeUnixOnes) {
+  EXPECT_EQ(PageTextUtf8("\xC9\xCD\xBB\r\n\xBA a \xBA\r\n"), "╔═╗\n║ a ║\n");
+  // Only the pair is a line end: a CR alone stays, as do the other control codes.
+  EXPECT_EQ(PageTextUtf8("a\rb\n\r\x0C"), "a\rb\n\r\x0C");
+}
+
+class FilePrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qvz-printer-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(FilePrinter, PagesAreAppended) {
+  const auto path = dir_ / "pages.txt";
+  CupsPrinter printer("file:" + path.string());
+  EXPECT_EQ(printer.Status(), 0x90);
+  std::string error;
+  ASSERT_TRUE(printer.Print("\xC9\xCD\xBB\r\n", error)) << error;
+  ASSERT_TRUE(printer.Print("\xC8\xCD\xBC\r\n", error)) << error;
+  EXPECT_EQ(Read(path), "╔═╗\n╚═╝\n");
+}
+
+TEST_F(FilePrinter, UnwritablePlaceIsNotSelectedAndComesBack) {
+  const auto path = dir_ / "later" / "pages.txt";
+  CupsPrinter printer("file:" + path.string());
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  std::string error;
+  EXPECT_FALSE(printer.Print("x\r\n", error));
+  EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+
+  std::filesystem::create_directory(dir_ / "later");
+  EXPECT_EQ(printer.Status(), 0x90);
+  EXPECT_TRUE(printer.Print("x\r\n", error)) << error;
+  EXPECT_EQ(Read(path), "x\n");
+}
+
+// Why the printer is not ready is said once, on the first check that finds it so, and again only
+// when the reason changes or after the printer was ready.
+TEST_F(FilePrinter, WhyItIsNotReadyIsSaidOnce) {
+  const auto folder = dir_ / "later";
+  std::ostringstream said;
+  CupsPrinter printer("file:" + (folder / "pages.txt").string(), said);
+  const std::string missing =
+      "qvz: the printer is not ready: the folder " + folder.string() + " does not exist\n";
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(said.str(), missing);
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(printer.Status(), 0x90);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(said.str(), missing + missing);
+}
+
+TEST_F(FilePrinter, AFullDiskIsNotReady) {
+  const auto path = dir_ / "pages.txt";
+  const std::string said = testing::InChild([&]() -> std::string {
+    if (!testing::MountTinyFileSystem(dir_)) return "no tiny file system here";
+    std::ofstream(path) << "";
+    testing::FillUp(dir_);
+    std::ostringstream messages;
+    CupsPrinter printer("file:" + path.string(), messages);
+    if (printer.Status() & 0x10) return "ready";
+    return messages.str();
+  });
+  if (said == "no tiny file system here") GTEST_SKIP() << said;
+  EXPECT_EQ(said,
+            "qvz: the printer is not ready: the disk holding " + path.string() + " is full\n");
+}
+
+// With no server to ask, every CUPS destination is not selected, says so once, and a page fails
+// with a reason.
+TEST(CupsDestination, NoServerMeansNotSelected) {
+  ::setenv("CUPS_SERVER", "/nonexistent/qvz-cups.sock", 1);
+  for (const char* name : {"", "nosuch", "nosuch/instance"}) {
+    std::ostringstream said;
+    CupsPrinter printer(name, said);
+    EXPECT_EQ(printer.Status() & 0x10, 0) << "destination '" << name << "'";
+    EXPECT_EQ(printer.Status() & 0x10, 0) << "destination '" << name << "'";
+    const std::string expected = *name == '\0' ? "there is no default printer"
+                                               : std::string("there is no printer named ") + name;
+    const std::string text = said.str();
+    EXPECT_TRUE(text.starts_with("qvz: the printer is not ready: " + expected)) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    std::string error;
+    EXPECT_FALSE(printer.Print("x\r\n", error)) << "destination '" << name << "'";
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace qvz
