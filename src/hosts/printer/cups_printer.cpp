@@ -1,6 +1,5 @@
 #include "hosts/printer/cups_printer.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "hosts/printer/cups_library.h"
 #include "machine/page_text.h"
 
 namespace qvz {
@@ -28,7 +28,8 @@ constexpr const char* kJobTitle = "qvz rules";
 constexpr unsigned long long kRoomForAPage = 16 * 1024;
 
 struct DestFree {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+  const CupsLibrary* cups;
+  void operator()(cups_dest_t* dest) const { cups->freeDests(1, dest); }
 };
 using Dest = std::unique_ptr<cups_dest_t, DestFree>;
 
@@ -40,23 +41,24 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
 
 // The destination with its current state, or null when the server is unreachable or does not
 // know it. An empty name asks for the user's default destination.
-Dest FindDest(const std::string& destination) {
-  cupsSetPasswordCB2(&NoPassword, nullptr);
+Dest FindDest(const CupsLibrary& cups, const std::string& destination) {
+  cups.setPasswordCB2(&NoPassword, nullptr);
   const size_t slash = destination.find('/');
   const std::string name = destination.substr(0, slash);
   const std::string instance = slash == std::string::npos ? "" : destination.substr(slash + 1);
-  return Dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(),
-                               instance.empty() ? nullptr : instance.c_str()));
+  return Dest(cups.getNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(),
+                                instance.empty() ? nullptr : instance.c_str()),
+              DestFree{&cups});
 }
 
 // Why a destination found does not take jobs now: it is stopped or refuses jobs; empty when it
 // takes them. What the server does not say counts as fine: a printer found on the network may
 // come without these attributes, and a job to it would show soon enough whether it takes one.
-std::string WhyNoJobs(const cups_dest_t& dest) {
+std::string WhyNoJobs(const CupsLibrary& cups, const cups_dest_t& dest) {
   const char* accepting =
-      cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
-  const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
-  const char* message = cupsGetOption("printer-state-message", dest.num_options, dest.options);
+      cups.getOption("printer-is-accepting-jobs", dest.num_options, dest.options);
+  const char* state = cups.getOption("printer-state", dest.num_options, dest.options);
+  const char* message = cups.getOption("printer-state-message", dest.num_options, dest.options);
   const std::string said =
       message != nullptr && *message != '\0' ? std::string(" (") + message + ")" : "";
   if (accepting != nullptr && std::strcmp(accepting, "true") != 0) {
@@ -69,10 +71,10 @@ std::string WhyNoJobs(const cups_dest_t& dest) {
 }
 
 // Why no destination was found, with what the printing system said.
-std::string WhyNoDest(const std::string& destination) {
+std::string WhyNoDest(const CupsLibrary& cups, const std::string& destination) {
   std::string why = destination.empty() ? "there is no default printer"
                                         : "there is no printer named " + destination;
-  if (cupsLastError() != IPP_STATUS_OK) why += std::string(" (") + cupsLastErrorString() + ")";
+  if (cups.lastError() != IPP_STATUS_OK) why += std::string(" (") + cups.lastErrorString() + ")";
   return why;
 }
 
@@ -105,30 +107,31 @@ bool AppendToFile(const std::string& path, const std::string& text, std::string&
 }
 
 // One job, one document, sent as it is: no banner, no filter options.
-bool SendJob(const char* queue, const std::string& text, std::string& error) {
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue, kJobTitle, 0, nullptr);
+bool SendJob(const CupsLibrary& cups, const char* queue, const std::string& text,
+             std::string& error) {
+  const int job = cups.createJob(CUPS_HTTP_DEFAULT, queue, kJobTitle, 0, nullptr);
   if (job == 0) {
-    error = cupsLastErrorString();
+    error = cups.lastErrorString();
     return false;
   }
   const bool written =
-      cupsStartDocument(CUPS_HTTP_DEFAULT, queue, job, kJobTitle, CUPS_FORMAT_TEXT, 1) ==
+      cups.startDocument(CUPS_HTTP_DEFAULT, queue, job, kJobTitle, CUPS_FORMAT_TEXT, 1) ==
           HTTP_STATUS_CONTINUE &&
-      cupsWriteRequestData(CUPS_HTTP_DEFAULT, text.data(), text.size()) == HTTP_STATUS_CONTINUE;
-  const std::string writeError = written ? "" : cupsLastErrorString();
+      cups.writeRequestData(CUPS_HTTP_DEFAULT, text.data(), text.size()) == HTTP_STATUS_CONTINUE;
+  const std::string writeError = written ? "" : cups.lastErrorString();
   // The document is finished even after a failed write: that reads the server's answer and
   // leaves the connection fit for the next request.
-  const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK;
+  const bool finished = cups.finishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK;
   if (written && finished) return true;
-  error = written ? cupsLastErrorString() : writeError;
-  cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
+  error = written ? cups.lastErrorString() : writeError;
+  cups.cancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
   return false;
 }
 
 }  // namespace
 
-CupsPrinter::CupsPrinter(std::string destination, std::ostream& messages)
-    : destination_(std::move(destination)), messages_(&messages) {}
+CupsPrinter::CupsPrinter(std::string destination, std::ostream& messages, std::string library)
+    : destination_(std::move(destination)), messages_(&messages), library_(std::move(library)) {}
 
 CupsPrinter::CupsPrinter(std::string destination)
     : CupsPrinter(std::move(destination), std::cerr) {}
@@ -165,8 +168,11 @@ std::string CupsPrinter::WhyNotReady() {
     ::close(fd);
     return why;
   }
-  const Dest dest = FindDest(destination_);
-  return dest == nullptr ? WhyNoDest(destination_) : WhyNoJobs(*dest);
+  std::string why;
+  const CupsLibrary* cups = LoadCupsLibrary(library_, why);
+  if (cups == nullptr) return why;
+  const Dest dest = FindDest(*cups, destination_);
+  return dest == nullptr ? WhyNoDest(*cups, destination_) : WhyNoJobs(*cups, *dest);
 }
 
 std::uint8_t CupsPrinter::Status() {
@@ -187,12 +193,14 @@ std::uint8_t CupsPrinter::Status() {
 bool CupsPrinter::Print(std::string_view cp437Text, std::string& error) {
   const std::string text = PageTextUtf8(cp437Text);
   if (IsFile()) return AppendToFile(FilePath(), text, error);
-  const Dest dest = FindDest(destination_);
+  const CupsLibrary* cups = LoadCupsLibrary(library_, error);
+  if (cups == nullptr) return false;
+  const Dest dest = FindDest(*cups, destination_);
   if (dest == nullptr) {
-    error = WhyNoDest(destination_);
+    error = WhyNoDest(*cups, destination_);
     return false;
   }
-  return SendJob(dest->name, text, error);
+  return SendJob(*cups, dest->name, text, error);
 }
 
 }  // namespace qvz

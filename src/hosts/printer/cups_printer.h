@@ -11,12 +11,17 @@
 
 namespace qvz {
 
+// The name libcups 2 is installed under.
+inline constexpr const char* kCupsSoname = "libcups.so.2";
+
 class CupsPrinter : public Printer {
  public:
   // "NAME" or "NAME/INSTANCE" for a CUPS destination, "file:PATH" for a file the pages are
   // appended to, empty for the user's default destination (which honours LPDEST and PRINTER).
   // Why the printer is not ready goes to `messages` (the terminal unless a test says otherwise).
-  CupsPrinter(std::string destination, std::ostream& messages);
+  // The printing system's library is `library`, loaded when a destination is first asked about
+  // (never for a file).
+  CupsPrinter(std::string destination, std::ostream& messages, std::string library = kCupsSoname);
   explicit CupsPrinter(std::string destination = "");
 
   // Not ready when there is no such destination, it is stopped or refuses jobs, or (for a file)
@@ -35,6 +40,7 @@ class CupsPrinter : public Printer {
 
   std::string destination_;
   std::ostream* messages_;
+  std::string library_;
   std::string told_;  // the reason last said, until the printer is ready again
 };
 

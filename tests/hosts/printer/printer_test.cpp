@@ -144,5 +144,29 @@ TEST(CupsDestination, NoServerMeansNotSelected) {
   }
 }
 
+// Without the printing system's library the program still runs: a destination is not ready and
+// says why once, a page fails with the reason, and a file still takes pages.
+TEST_F(FilePrinter, NoPrintingLibraryLeavesFilesWorking) {
+  std::ostringstream said;
+  CupsPrinter printer("", said, "libqvz-no-such-cups.so.2");
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  EXPECT_EQ(printer.Status() & 0x10, 0);
+  const std::string text = said.str();
+  EXPECT_TRUE(
+      text.starts_with("qvz: the printer is not ready: the printing system's library "
+                       "libqvz-no-such-cups.so.2 cannot be loaded"))
+      << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  std::string error;
+  EXPECT_FALSE(printer.Print("x\r\n", error));
+  EXPECT_NE(error.find("cannot be loaded"), std::string::npos) << error;
+
+  const std::filesystem::path page = dir_ / "page.txt";
+  CupsPrinter file("file:" + page.string(), said, "libqvz-no-such-cups.so.2");
+  EXPECT_NE(file.Status() & 0x10, 0);
+  EXPECT_TRUE(file.Print("x\r\n", error)) << error;
+  EXPECT_EQ(Read(page), "x\n");
+}
+
 }  // namespace
 }  // namespace qvz
