@@ -84,6 +84,13 @@ def main():
         note=spread("peak_rss_mb"))
     row("start-up to the options menu's first frame", fig("startup_ms"), "ms", 150, digits=1,
         note=f"max {fig('startup_ms_max'):.1f}" if fig("startup_ms_max") else "")
+    # The window up beside an emulator's, started the same way under the same server: the
+    # budget is DOSBox's own median of the same run.
+    dosbox = fig("dosbox_map_ms")
+    row("start to the window mapped (bare Xvfb)", fig("window_map_ms"), "ms", dosbox, digits=1,
+        note=f"max {fig('window_map_ms_max'):.1f}" if fig("window_map_ms_max") else "")
+    row("DOSBox 0.74, start to its window mapped", dosbox, "ms", digits=1,
+        note=f"max {fig('dosbox_map_ms_max'):.1f}" if fig("dosbox_map_ms_max") else "")
     row("key to the frame showing the mouse moved, processing, median", fig("processing_ms_median"),
         "ms", 2, digits=3)
     row("key to the frame showing the mouse moved, processing, 99th percentile",

@@ -8,6 +8,7 @@
 #   BENCH_SECONDS=30  length of each CPU measurement
 #   BENCH_TURNS=100   cats' turns timed at speeds 1, 5 and 10
 #   BENCH_STARTS=10   launches timed for the start-up
+#   BENCH_MAPS=20     launches of qvz and of DOSBox timed to their window mapped
 #   BENCH_REPETITIONS=3  repetitions of each micro-benchmark (medians shown)
 # Usage: bash bench/run.sh BUILD-DIRECTORY
 set -euo pipefail
@@ -40,6 +41,9 @@ bash "$here/micro.sh" "$qvz" "$build/qvz_bench" "$out/micro.json" >&2 || failed 
 
 say "start-up, $starts launches"
 bash "$here/startup.sh" "$qvz" "$starts" | keep "" || failed "start-up"
+
+say "the window up, qvz and DOSBox, ${BENCH_MAPS:-20} launches each"
+bash "$here/window_map.sh" "$qvz" "${BENCH_MAPS:-20}" | keep "" || failed "window map"
 
 for run in $(seq "$runs"); do
   say "CPU and memory, run $run of $runs"
