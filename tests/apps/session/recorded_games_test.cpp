@@ -15,9 +15,9 @@
 #include <memory>
 #include <sstream>
 
+#include "apps/session/session.h"
 #include "bot.h"
 #include "hosts/posix/posix_storage.h"
-#include "apps/session/session.h"
 #include "screens/key_script.h"
 #include "test_support.h"
 
@@ -35,6 +35,10 @@ struct Ending {
   int score = 0;
   int level = 0;
   int livesLost = 0;
+  // Whether a level was ever set up: the run left the options menu and played.
+  bool played = false;
+  // The text of the screen's first row, without the blanks at its end.
+  std::string topRow;
 };
 
 RunHooks Hooks(Ending& ending, std::function<void(Game&)> prepare) {
@@ -47,6 +51,11 @@ RunHooks Hooks(Ending& ending, std::function<void(Game&)> prepare) {
     ending.score = g.gs.score;
     ending.level = g.gs.level;
     ending.livesLost = g.gs.livesLost;
+    // A level is due only before the first one is set up and between a finished level and the
+    // next, which comes after level 1.
+    ending.played = !g.gs.newLevelDue || g.gs.level > 1;
+    ending.topRow = testing::TextAt(g.m, 1, 1, kTextColumns);
+    ending.topRow.erase(ending.topRow.find_last_not_of(' ') + 1);
   };
   return hooks;
 }
@@ -59,6 +68,8 @@ struct Recipe {
   const char* name;
   const char* what;
   Prepare prepare;
+  // The first row of the text on the screen where the game ends ("" for a picture alone).
+  const char* endsOn;
 };
 
 // How the test's parameter shows in test lists.
@@ -79,10 +90,11 @@ std::shared_ptr<void> MenusAndPlay(HeadlessBackend& b, Game&) {
   keys->Pause(1.5).Type("1").Pause(1).Type("p");                   // rules, printed
   keys->Pause(1.5).Type("2").Pause(0.5).Type("3\r");               // speed 3
   keys->Pause(1.5).Type("4");                                      // sound on
-  keys->Pause(1.5).Type("3").Pause(1).Type("1").Type("6\r");       // colour 6 ...
+  keys->Pause(1.5).Type("3").Pause(1).Type("1").Type("6\r");       // colours: colour 6 ...
   keys->Pause(6).Press(testing::Right(), 3).Type("\r").Type("y");  // ... lighter, saved
-  keys->Type("16\r").Pause(1).Type("3");
-  keys->Pause(1.5).Type("5").Pause(3);  // play
+  keys->Type("16\r").Pause(1);                                     // no other: the options again
+  keys->Type("3").Pause(1.5).Type("3");  // the colours' first screen, "return to play game"
+  keys->Pause(1.5).Type("5").Pause(3);   // play: every move pushes, the field is full of blocks
   keys->Press(testing::Right(), 2).Press(testing::Up()).Press(testing::Left()).Pause(5);
   keys->Press(testing::F12()).Pause(2).Type("x").Pause(3);  // pause
   keys->Press(testing::F11()).Pause(1).Type("ok").Pause(1).Press(KeyPress::Break());
@@ -105,11 +117,11 @@ std::shared_ptr<void> HighScoreNotSaved(HeadlessBackend& b, Game& g) {
 
 const Recipe kRecipes[] = {
     {"bot-game.qvzrec", "the bot plays until the fifth life is lost",
-     [](HeadlessBackend& b, Game& g) { return BotPlays(b, g, 1); }},
+     [](HeadlessBackend& b, Game& g) { return BotPlays(b, g, 1); }, ""},
     {"menus.qvzrec", "rules and printing, speed, sound, a colour saved, play, pause, boss screen",
-     MenusAndPlay},
+     MenusAndPlay, "evident from the previous calculations regarding projected profit that"},
     {"high-score.qvzrec", "F1, a high score entered, the read-only setup file not saved",
-     HighScoreNotSaved},
+     HighScoreNotSaved, ""},
 };
 
 class RecordedGames : public ::testing::TestWithParam<Recipe> {};
@@ -133,6 +145,8 @@ TEST_P(RecordedGames, RecipeRecordsAGameThatReplaysToTheSameEnd) {
                Hooks(recorded, [&](Game& g) { player = recipe.prepare(backend, g); }));
     ASSERT_EQ(messages.str(), "");
   }
+  EXPECT_TRUE(recorded.played) << "the run never left the menus to play";
+  EXPECT_EQ(recorded.topRow, recipe.endsOn);
   // Replayed in an empty folder, which stays empty: a replay stores nothing.
   const fs::path empty = folder.Path() / "replay";
   fs::create_directory(empty);
