@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kReplays = fs::path(__FILE__).parent_path().parent_path().parent_path() / "replays";
+// The kept recordings, in the source tree (not found through __FILE__, which a compiler cache may
+// make relative).
+const fs::path kReplays = fs::path(QVZ_SOURCE_DIR) / "tests" / "replays";
 
 // How a game ended, as far as a test can look.
 struct Ending {
