@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifndef QVZ_VERSION
@@ -230,14 +230,6 @@ constexpr std::string_view kExitStatus[][2] = {
 
 std::span<const Setting> SettingsTable() {
   return kTable;
-}
-
-Environment SystemEnvironment() {
-  return [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Environment& env) {

@@ -7,12 +7,12 @@
 // An option wins over its environment variable; an empty variable counts as unset.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "apps/desktop/environment.h"
 
 namespace qvz {
 
@@ -60,11 +60,6 @@ struct Setting {
 };
 
 std::span<const Setting> SettingsTable();
-
-// Looks up an environment variable; nullopt when it is not set.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-// The process's own environment.
-Environment SystemEnvironment();
 
 // What the command line asks for.
 struct CommandLine {
