@@ -4,6 +4,7 @@
 // (--pre-js), so that the page and the back end cannot disagree about a code.
 //
 //   webkeys OUT.js
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -35,7 +36,7 @@ constexpr Named kScanCodes[] = {
     {"F12", qvz::scan::kF12},
 };
 
-template <size_t N>
+template <std::size_t N>
 std::string Object(const Named (&table)[N]) {
   std::string text = "{\n";
   for (const Named& entry : table) {
