@@ -89,7 +89,8 @@ bench: deps
 	bash bench/run.sh $(BUILD)
 
 # The browser build (docs/web.md): emscripten compiles the game into a static site in
-# $(WEB_BUILD)/site; the native build supplies the font and the icon its host tools make.
+# $(WEB_BUILD)/site; the native build supplies the font, the icon and the key table its host
+# tools make.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
@@ -97,7 +98,7 @@ web-deps:
 	@bash scripts/install-web-deps.sh
 
 web: deps web-deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target icon
+	cmake --build $(BUILD) -j $(JOBS) --target icon web_keys
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) \
 	  > /dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)

@@ -1,11 +1,14 @@
 # The browser build: the game on the web back end (src/hosts/web), compiled with emscripten into
 # a static site in ${CMAKE_BINARY_DIR}/site. `make web` configures it with emcmake and
 # QVZ_HOST_BUILD, a native build folder that supplies what host tools make: the code page 437
-# font and the icon.
-set(QVZ_HOST_BUILD "" CACHE PATH "Native build folder with the generated font and the icon")
+# font, the icon and the page's key table (tools/webkeys).
+set(QVZ_HOST_BUILD "" CACHE PATH
+    "Native build folder with the generated font, the icon and the key table")
 if(NOT EXISTS "${QVZ_HOST_BUILD}/generated/font_cp437.cpp" OR
-   NOT EXISTS "${QVZ_HOST_BUILD}/qvz.png")
-  message(FATAL_ERROR "QVZ_HOST_BUILD must name a native build folder with its icon built")
+   NOT EXISTS "${QVZ_HOST_BUILD}/qvz.png" OR
+   NOT EXISTS "${QVZ_HOST_BUILD}/generated/web_keys.js")
+  message(FATAL_ERROR
+          "QVZ_HOST_BUILD must name a native build folder with its icon and web_keys built")
 endif()
 
 # The machine and the game's layers as the native build has them, with the same include roots, so
@@ -31,8 +34,10 @@ add_executable(qvz_web src/apps/web/main.cpp)
 target_link_libraries(qvz_web PRIVATE qvz_program qvz_web_host)
 set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
                                          RUNTIME_OUTPUT_DIRECTORY ${QVZ_SITE})
-# The page's script comes in before the module's (--pre-js), the functions the back end calls in a
-# library of their own.
+# The page's script comes in before the module's (--pre-js), after the key table it shares with
+# the back end; the functions the back end calls in a library of their own. SHELL: keeps each
+# option with its file (CMake folds repeated options into one).
+set(QVZ_WEB_KEYS ${QVZ_HOST_BUILD}/generated/web_keys.js)
 target_compile_options(qvz_web PRIVATE -fexceptions -Os)
 target_link_options(qvz_web PRIVATE
   -fexceptions -Os
@@ -43,10 +48,11 @@ target_link_options(qvz_web PRIVATE
   -sINITIAL_MEMORY=33554432
   -sFORCE_FILESYSTEM
   -lidbfs.js
-  --js-library ${QVZ_WEB_DIR}/library_qvz.js
-  --pre-js ${QVZ_WEB_DIR}/web_page.js)
+  "SHELL:--js-library ${QVZ_WEB_DIR}/library_qvz.js"
+  "SHELL:--pre-js ${QVZ_WEB_KEYS}"
+  "SHELL:--pre-js ${QVZ_WEB_DIR}/web_page.js")
 set_property(TARGET qvz_web APPEND PROPERTY LINK_DEPENDS
-  ${QVZ_WEB_DIR}/library_qvz.js ${QVZ_WEB_DIR}/web_page.js)
+  ${QVZ_WEB_DIR}/library_qvz.js ${QVZ_WEB_KEYS} ${QVZ_WEB_DIR}/web_page.js)
 
 # The rest of the site: the page, its manifest and the icon.
 set(QVZ_SITE_FILES ${QVZ_SITE}/index.html ${QVZ_SITE}/manifest.webmanifest ${QVZ_SITE}/qvz.png)

@@ -30,12 +30,20 @@ struct KeyPress {
   bool operator==(const KeyPress&) const = default;
 };
 
-// PC scan codes of the extended keys the game knows.
+// PC scan codes of the extended keys the hosts hand over. The game traps the arrows, F1, F11 and
+// F12; the editing keys reach its keyboard buffer. F2 to F10 follow F1 (kF1 + 1 to kF1 + 9). The
+// browser page's script gets this table from here (tools/webkeys).
 namespace scan {
 inline constexpr std::uint8_t kUp = 72;
 inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kLeft = 75;
 inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kPageUp = 73;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kPageDown = 81;
+inline constexpr std::uint8_t kInsert = 82;
+inline constexpr std::uint8_t kDelete = 83;
 inline constexpr std::uint8_t kF1 = 59;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;

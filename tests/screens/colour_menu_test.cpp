@@ -76,7 +76,7 @@ TEST_F(ColourMenuTest, FirstScreenTakesOnlyItsDigitsAndThreeReturns) {
         EXPECT_EQ(m.CursorRow(), 14);
       })
       .Type("x04")
-      .Press(KeyPress::Extended(71))  // Home: its first character is 0
+      .Press(KeyPress::Extended(scan::kHome))  // its first character is 0
       .Type("3");
   Run();
   EXPECT_EQ(FileBytes(), before);

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "invariants.h"
 #include "hosts/posix/posix_storage.h"
+#include "invariants.h"
 #include "program/program.h"
 #include "test_support.h"
 
@@ -227,8 +227,8 @@ class SoakGame {
 
   KeyPress AnyKey() {
     static constexpr std::uint8_t kExtended[] = {
-        scan::kUp,  scan::kDown, scan::kLeft,   scan::kRight,    scan::kF1,
-        scan::kF11, scan::kF12,  71 /* Home */, 83 /* Delete */, 60 /* F2 */};
+        scan::kUp,  scan::kDown, scan::kLeft, scan::kRight,  scan::kF1,
+        scan::kF11, scan::kF12,  scan::kHome, scan::kDelete, scan::kF1 + 1 /* F2 */};
     const int r = random_.Below(100);
     if (r < 35) return KeyPress::Char(static_cast<std::uint8_t>('0' + random_.Below(10)));
     if (r < 50) return KeyPress::Char(static_cast<std::uint8_t>("aAnNyYpPxq "[random_.Below(11)]));

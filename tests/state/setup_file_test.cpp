@@ -31,23 +31,20 @@ class SetupFileTest : public GameTest {};
 TEST_F(SetupFileTest, EachSaveWritesOnlyItsOwnBytes) {
   struct Case {
     const char* what;
-    std::function<bool(const SetupFile&, std::string&)> save;
+    std::function<bool(SetupFile&, std::string&)> save;
     int from, to;  // byte offsets written, inclusive
   } cases[] = {
-      {"picture 1",
-       [](const SetupFile& f, std::string& p) { return f.SavePicture(1, Picture{}, p); }, 0, 449},
-      {"picture 4",
-       [](const SetupFile& f, std::string& p) { return f.SavePicture(4, Picture{}, p); }, 1350,
-       1799},
-      {"picture 5",
-       [](const SetupFile& f, std::string& p) { return f.SavePicture(5, Picture{}, p); }, 2003,
-       2452},
-      {"colour 15", [](const SetupFile& f, std::string& p) { return f.SaveColour(15, 0, p); }, 1999,
+      {"picture 1", [](SetupFile& f, std::string& p) { return f.SavePicture(1, Picture{}, p); }, 0,
+       449},
+      {"picture 4", [](SetupFile& f, std::string& p) { return f.SavePicture(4, Picture{}, p); },
+       1350, 1799},
+      {"picture 5", [](SetupFile& f, std::string& p) { return f.SavePicture(5, Picture{}, p); },
+       2003, 2452},
+      {"colour 15", [](SetupFile& f, std::string& p) { return f.SaveColour(15, 0, p); }, 1999,
        2002},
-      {"colour 0", [](const SetupFile& f, std::string& p) { return f.SaveColour(0, 0, p); }, 1939,
-       1942},
+      {"colour 0", [](SetupFile& f, std::string& p) { return f.SaveColour(0, 0, p); }, 1939, 1942},
       {"high scores",
-       [](const SetupFile& f, std::string& p) {
+       [](SetupFile& f, std::string& p) {
          HighScoreTable t;
          for (auto& e : t) e.name = std::string(15, '\0'), e.comment = std::string(10, '\0');
          return f.SaveHighScores(t, p);

@@ -66,7 +66,7 @@ fs::path UserDirsFile(std::string_view home, std::string_view configHome) {
   return fs::path(home) / ".config" / "user-dirs.dirs";
 }
 
-DesktopPlaces ReadDesktopPlaces(const EnvironmentLookup& environment) {
+DesktopPlaces ReadDesktopPlaces(const Environment& environment) {
   DesktopPlaces places;
   places.home = environment("HOME").value_or("");
   places.dataHome = environment("XDG_DATA_HOME").value_or("");

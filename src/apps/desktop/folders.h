@@ -12,11 +12,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "apps/desktop/environment.h"
 #include "machine/storage.h"
 
 namespace qvz {
@@ -44,14 +44,11 @@ struct DesktopPlaces {
   std::string userDirs;     // the text of user-dirs.dirs; empty when there is none
 };
 
-// Looks up an environment variable; nothing when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
 // Where user-dirs.dirs is: in $XDG_CONFIG_HOME, or ~/.config.
 std::filesystem::path UserDirsFile(std::string_view home, std::string_view configHome);
 
 // The places of this desktop: the variables, and user-dirs.dirs read from disk.
-DesktopPlaces ReadDesktopPlaces(const EnvironmentLookup& environment);
+DesktopPlaces ReadDesktopPlaces(const Environment& environment);
 
 // The value user-dirs.dirs gives XDG_<name>_DIR ("$HOME/..." or an absolute path, in double
 // quotes; the last line for the name wins), with $HOME put in; nothing when the text gives none

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifndef QVZ_VERSION
@@ -168,6 +168,12 @@ std::string Wrap(std::string_view text, std::string_view indent, std::string_vie
   return out + line + "\n";
 }
 
+}  // namespace
+
+std::span<const Setting> SettingsTable() {
+  return kTable;
+}
+
 std::string Synopsis(const Setting& row) {
   std::string text(row.option);
   if (!row.IsSwitch()) text += " " + std::string(row.placeholder);
@@ -177,67 +183,6 @@ std::string Synopsis(const Setting& row) {
 std::string VariableSynopsis(const Setting& row) {
   return std::string(row.variable) + "=" +
          (row.IsSwitch() ? std::string("1") : std::string(row.placeholder));
-}
-
-// Roff: a backslash is written \e, every hyphen is a minus sign (what one types), and a line that
-// starts with a dot or an apostrophe is protected.
-std::string Roff(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\') {
-      out += "\\e";
-    } else if (c == '-') {
-      out += "\\-";
-    } else {
-      out += c;
-    }
-  }
-  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
-  return out;
-}
-
-// A sentence of the man page starts with a capital.
-std::string Capital(std::string_view text) {
-  std::string out(text);
-  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
-    out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out;
-}
-
-// Markdown table cell: a pipe would end the cell.
-std::string Cell(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '|') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-constexpr std::string_view kSummary = "push rows of blocks to box in the cats that chase the mouse";
-constexpr std::string_view kOtherArguments =
-    "Arguments that are no options are handed to the game, which reports them and starts "
-    "anyway.";
-constexpr std::string_view kExitStatus[][2] = {
-    {"0", "the game ended (or --help, --version)"},
-    {"1", "no display could be opened"},
-    {"2",
-     "a refused option or environment variable, a recording that could not be made, or a "
-     "replay refused or not ending as recorded"},
-};
-
-}  // namespace
-
-std::span<const Setting> SettingsTable() {
-  return kTable;
-}
-
-Environment SystemEnvironment() {
-  return [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Environment& env) {
@@ -318,7 +263,7 @@ std::string VersionText() {
 
 std::string HelpText() {
   std::string text =
-      "Usage: qvz [OPTION]...\n" + Wrap("qvz: " + std::string(kSummary) + ".", "", "");
+      "Usage: qvz [OPTION]...\n" + Wrap("qvz: " + std::string(kProgramSummary) + ".", "", "");
   text +=
       "\n" +
       Wrap("Options (each may also be set by its environment variable; the option wins):", "", "");
@@ -334,80 +279,8 @@ std::string HelpText() {
   text += "  --version                   show the version and stop\n\n";
   text += Wrap(kOtherArguments, "", "");
   text += "\nExit status:\n";
-  for (const auto& [status, meaning] : kExitStatus) {
+  for (const auto& [status, meaning] : kExitStatuses) {
     text += Wrap(std::string(status) + "  " + std::string(meaning), "  ", "     ");
-  }
-  return text;
-}
-
-std::string ReadmeSettingsSection() {
-  std::string text =
-      "Every setting is an option of the command line and an environment variable; the option "
-      "wins over the variable. `qvz --help` and `man 6 qvz` list them too.\n\n"
-      "| option | variable | what it does | allowed | default |\n"
-      "|---|---|---|---|---|\n";
-  for (const Setting& row : kTable) {
-    text += "| `" + Cell(Synopsis(row)) + "` | `" + Cell(VariableSynopsis(row)) + "` | " +
-            Cell(row.help) + " | " + Cell(row.allowed) + " | " + Cell(row.fallback) + " |\n";
-  }
-  text += "| `--help` | | show the options and stop | | |\n";
-  text += "| `--version` | | show the version and stop | | |\n\n";
-  text += std::string(kOtherArguments) +
-          " An unknown option, a missing value or a value that is not allowed is refused before "
-          "any window opens, with one line that says what is allowed.\n\nExit status:";
-  for (const auto& [status, meaning] : kExitStatus) {
-    text += " " + std::string(status) + " " + std::string(meaning) + ";";
-  }
-  text.back() = '.';
-  return text + "\n";
-}
-
-std::string ManPage() {
-  std::string text = ".TH QVZ 6 \"\" \"qvz " QVZ_VERSION "\" \"Games\"\n";
-  text += ".SH NAME\nqvz \\- " + Roff(kSummary) + "\n";
-  text += ".SH SYNOPSIS\n.B qvz\n[\\fIOPTION\\fR]...\n";
-  text += ".SH DESCRIPTION\n" +
-          Roff(
-              "You are a mouse on a field of 29 by 29 cells. Push whole rows of blocks to box in "
-              "the cats that chase you: a boxed-in cat turns into cheese, and cheese is good to "
-              "eat. Ten cats a level, ten levels, five lives. The arrow keys move the mouse, F12 "
-              "pauses, F11 hides the game behind a page of business prose, F1 quits, "
-              "Ctrl+Break ends the program at once, Alt+Enter switches fullscreen, and Print "
-              "Screen or Ctrl+F5 saves a screenshot. A gamepad works too: d-pad or left stick "
-              "move, Start pauses, Back quits, A is Enter, B is Escape, X plays.") +
-          "\n";
-  text += ".SH OPTIONS\n";
-  for (const Setting& row : kTable) {
-    text += ".TP\n.B " + Roff(row.option);
-    if (!row.IsSwitch()) text += " \\fI" + Roff(row.placeholder) + "\\fR";
-    text += "\n" +
-            Roff(Capital(row.help) + ". Allowed: " + std::string(row.allowed) +
-                 ". Default: " + std::string(row.fallback) + ".") +
-            "\n";
-  }
-  text += ".TP\n.B \\-\\-help\nShow the options and stop.\n";
-  text += ".TP\n.B \\-\\-version\nShow the version and stop.\n.PP\n" + Roff(kOtherArguments) + "\n";
-  text += ".SH ENVIRONMENT\n" +
-          Roff(
-              "Each variable sets what its option does; the option wins over the variable, and "
-              "an empty variable counts as unset.") +
-          "\n";
-  for (const Setting& row : kTable) {
-    text += ".TP\n.B " + Roff(row.variable) + "\nAs \\fB" + Roff(row.option) + "\\fR.\n";
-  }
-  text += ".SH FILES\n.TP\n.B QVZSETUP.DAT\n" +
-          Roff(
-              "Pictures, colours and the high-score table, in the data folder (--data-dir; with "
-              "--desktop $XDG_DATA_HOME/qvz, where the first start copies a ~/QVZSETUP.DAT of "
-              "earlier menu starts); written with the delivered contents on the first start.") +
-          "\n.TP\n.B qvz\\-YYYYMMDD\\-HHMMSS.png\n" +
-          Roff(
-              "A screenshot, in the screenshot folder (--screenshot-dir; with --desktop the qvz "
-              "folder of the pictures folder).") +
-          "\n";
-  text += ".SH EXIT STATUS\n";
-  for (const auto& [status, meaning] : kExitStatus) {
-    text += ".TP\n.B " + std::string(status) + "\n" + Roff(Capital(meaning)) + ".\n";
   }
   return text;
 }

@@ -2,17 +2,18 @@
 // option, its environment variable, its default, the values it allows and a line of help. The
 // command line and the environment are read once at start into one Settings value, which main
 // hands on to the back end, the printer and the session; `qvz --help`, the README's table and
-// the man page qvz.6 are all written from the same table (tools/settingsdoc.cpp).
+// the man page qvz.6 are all written from the same table, the last two by tools/settingsdoc,
+// which holds their wording so that the program carries only the table and its help.
 //
 // An option wins over its environment variable; an empty variable counts as unset.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "apps/desktop/environment.h"
 
 namespace qvz {
 
@@ -61,10 +62,27 @@ struct Setting {
 
 std::span<const Setting> SettingsTable();
 
-// Looks up an environment variable; nullopt when it is not set.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-// The process's own environment.
-Environment SystemEnvironment();
+// A row as one types it: "--scale N" on the command line, "QVZ_SCALE=N" in the environment.
+std::string Synopsis(const Setting& row);
+std::string VariableSynopsis(const Setting& row);
+
+// What --help says besides the table; the README and the man page say it too.
+inline constexpr std::string_view kProgramSummary =
+    "push rows of blocks to box in the cats that chase the mouse";
+inline constexpr std::string_view kOtherArguments =
+    "Arguments that are no options are handed to the game, which reports them and starts "
+    "anyway.";
+struct ExitStatus {
+  std::string_view status;
+  std::string_view meaning;
+};
+inline constexpr ExitStatus kExitStatuses[] = {
+    {"0", "the game ended (or --help, --version)"},
+    {"1", "no display could be opened"},
+    {"2",
+     "a refused option or environment variable, a recording that could not be made, or a "
+     "replay refused or not ending as recorded"},
+};
 
 // What the command line asks for.
 struct CommandLine {
@@ -84,8 +102,5 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Env
 
 std::string VersionText();
 std::string HelpText();
-// The README's section of options and variables, and the man page, both from the table.
-std::string ReadmeSettingsSection();
-std::string ManPage();
 
 }  // namespace qvz

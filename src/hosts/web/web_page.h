@@ -7,7 +7,8 @@
 
 namespace qvz {
 
-// The kinds of the key presses qvz_take_keys hands over, each as (kind, code).
+// The kinds of the key presses qvz_take_keys hands over, each as (kind, code). The page's script
+// gets them, with the scan codes, from here (tools/webkeys).
 inline constexpr std::int32_t kWebKeyChar = 0;      // code: a Unicode code point
 inline constexpr std::int32_t kWebKeyControl = 1;   // code: a control character (Enter 13, ...)
 inline constexpr std::int32_t kWebKeyExtended = 2;  // code: a PC scan code

@@ -9,32 +9,32 @@ var QvzPage = (function () {
   'use strict';
   const W = 640;
   const H = 480;
-  // Kinds of the key presses handed to the game (web_page.h).
-  const CHAR = 0;
-  const CONTROL = 1;
-  const EXTENDED = 2;
-  const BREAK = 3;
-  // PC scan codes.
-  const F1 = 59;
-  const F11 = 133;
-  const F12 = 134;
+  // Kinds of the key presses handed to the game and PC scan codes: the back end's own table
+  // (QvzKeys, written from web_page.h and machine/backend.h by tools/webkeys).
+  const CHAR = QvzKeys.kind.CHAR;
+  const CONTROL = QvzKeys.kind.CONTROL;
+  const EXTENDED = QvzKeys.kind.EXTENDED;
+  const BREAK = QvzKeys.kind.BREAK;
+  const SCAN = QvzKeys.scan;
   // The keypad with Num Lock off gives the PC's cursor and editing keys; keypad 5 gives nothing.
   const KEYPAD = {
-    Numpad8: 72, Numpad2: 80, Numpad4: 75, Numpad6: 77, Numpad7: 71,
-    Numpad9: 73, Numpad1: 79, Numpad3: 81, Numpad0: 82, NumpadDecimal: 83,
+    Numpad8: SCAN.UP, Numpad2: SCAN.DOWN, Numpad4: SCAN.LEFT, Numpad6: SCAN.RIGHT,
+    Numpad7: SCAN.HOME, Numpad9: SCAN.PAGE_UP, Numpad1: SCAN.END, Numpad3: SCAN.PAGE_DOWN,
+    Numpad0: SCAN.INSERT, NumpadDecimal: SCAN.DELETE,
   };
   // The separate cursor and editing keys give the same scan codes as the keypad's.
   const CURSOR = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71,
-    PageUp: 73, End: 79, PageDown: 81, Insert: 82, Delete: 83,
+    ArrowUp: SCAN.UP, ArrowDown: SCAN.DOWN, ArrowLeft: SCAN.LEFT, ArrowRight: SCAN.RIGHT,
+    Home: SCAN.HOME, PageUp: SCAN.PAGE_UP, End: SCAN.END, PageDown: SCAN.PAGE_DOWN,
+    Insert: SCAN.INSERT, Delete: SCAN.DELETE,
   };
   const CONTROLS = {Enter: 13, NumpadEnter: 13, Backspace: 8, Escape: 27, Tab: 9};
   // Second keys for what browsers may keep (F1 help, F11 full screen, F12 developer tools) and
   // what many keyboards lack (Break).
   const SECOND = {
-    KeyP: [EXTENDED, F12],  // pause
-    KeyB: [EXTENDED, F11],  // boss key
-    KeyQ: [EXTENDED, F1],   // quit
+    KeyP: [EXTENDED, SCAN.F12],  // pause
+    KeyB: [EXTENDED, SCAN.F11],  // boss key
+    KeyQ: [EXTENDED, SCAN.F1],   // quit
     KeyX: [BREAK, 0],       // Ctrl+Break
   };
   // Sound is handed to the browser a little ahead of when it is to be heard.
@@ -95,9 +95,9 @@ var QvzPage = (function () {
     const f = /^F([0-9]+)$/.exec(e.code);
     if (f) {
       const n = Number(f[1]);
-      if (n >= 1 && n <= 10) return [EXTENDED, F1 + n - 1];
-      if (n === 11) return [EXTENDED, F11];
-      if (n === 12) return [EXTENDED, F12];
+      if (n >= 1 && n <= 10) return [EXTENDED, SCAN.F1 + n - 1];
+      if (n === 11) return [EXTENDED, SCAN.F11];
+      if (n === 12) return [EXTENDED, SCAN.F12];
       return null;
     }
     if (e.code in CONTROLS && !alt && !meta) return [CONTROL, CONTROLS[e.code]];
@@ -422,8 +422,8 @@ var QvzPage = (function () {
       if (!button) return;
       startAudio();
       const key = button.dataset.key;
-      if (key === 'pause') deliver([EXTENDED, F12]);
-      else if (key === 'quit') deliver([EXTENDED, F1]);
+      if (key === 'pause') deliver([EXTENDED, SCAN.F12]);
+      else if (key === 'quit') deliver([EXTENDED, SCAN.F1]);
       else if (key === 'enter') deliver([CONTROL, 13]);
       else if (key in CURSOR) deliver([EXTENDED, CURSOR[key]]);
       else if (/^[0-9]$/.test(key)) deliver([CHAR, key.charCodeAt(0)]);

@@ -47,10 +47,11 @@ bool Answer(Game& g, int dx, int dy) {
 bool ChooseChaseStep(Game& g, int k) {
   const int cx = g.gs.catX[static_cast<size_t>(k)], cy = g.gs.catY[static_cast<size_t>(k)];
   const int mx = g.gs.mouseX, my = g.gs.mouseY;
-  const bool a = LineClear(g, cx, my, mx, my);
-  const bool b = LineClear(g, cx, cy, mx, cy);
-  const bool c = LineClear(g, cx, cy, cx, my);
-  const bool d = LineClear(g, mx, cy, mx, my);
+  // The four straight lines of the rectangle whose opposite corners are the cat and the mouse:
+  const bool a = LineClear(g, cx, my, mx, my);  // the mouse's row, from the cat's column to it
+  const bool b = LineClear(g, cx, cy, mx, cy);  // the cat's row, from the cat to the mouse's column
+  const bool c = LineClear(g, cx, cy, cx, my);  // the cat's column, from the cat to the mouse's row
+  const bool d = LineClear(g, mx, cy, mx, my);  // the mouse's column, from the cat's row to it
   const auto vertical = [&] { return Answer(g, 0, Toward(cy, my)); };
   const auto horizontal = [&] { return Answer(g, Toward(cx, mx), 0); };
 

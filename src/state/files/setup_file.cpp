@@ -38,7 +38,7 @@ void PadWithDelivered(std::vector<std::uint8_t>& bytes) {
   }
 }
 
-bool SetupFile::EnsureExists(std::string& problem) const {
+bool SetupFile::EnsureExists(std::string& problem) {
   return storage_.CreateIfMissing(kSetupFileName, DeliveredSetupFile(), problem);
 }
 
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> SetupFile::ReadAll() const {
 }
 
 bool SetupFile::WriteField(int offset, const std::vector<std::uint8_t>& field,
-                           std::string& problem) const {
+                           std::string& problem) {
   return storage_.Update(
       kSetupFileName, kSetupFileSize,
       [&](std::vector<std::uint8_t>& bytes) {
@@ -81,7 +81,7 @@ void SetupFile::LoadHighScores(HighScoreTable& table) const {
       table);
 }
 
-bool SetupFile::SaveHighScores(const HighScoreTable& table, std::string& problem) const {
+bool SetupFile::SaveHighScores(const HighScoreTable& table, std::string& problem) {
   return WriteField(kHighScoreOffset, HighScoresToBytes(table), problem);
 }
 
@@ -89,7 +89,7 @@ Picture SetupFile::ReadPicture(int d) const {
   return PictureFromBytes(ReadAll(), d);
 }
 
-bool SetupFile::SavePicture(int d, const Picture& picture, std::string& problem) const {
+bool SetupFile::SavePicture(int d, const Picture& picture, std::string& problem) {
   std::vector<std::uint8_t> field(kPictureSize);
   for (int i = 0; i < 225; ++i) WriteInt16(field, 2 * i, picture[static_cast<size_t>(i)]);
   return WriteField(PictureOffset(d), field, problem);
@@ -99,7 +99,7 @@ std::int32_t SetupFile::ReadSavedColour(int a) const {
   return ColourFromBytes(ReadAll(), a);
 }
 
-bool SetupFile::SaveColour(int a, std::int32_t value, std::string& problem) const {
+bool SetupFile::SaveColour(int a, std::int32_t value, std::string& problem) {
   std::vector<std::uint8_t> field(4);
   const auto u = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) field[static_cast<size_t>(i)] = (u >> (8 * i)) & 0xFF;

@@ -35,21 +35,21 @@ class SetupFile {
   explicit SetupFile(Storage& storage) : storage_(storage) {}
 
   // Writes the delivered file when there is none yet. False (with `problem`) when it cannot.
-  bool EnsureExists(std::string& problem) const;
+  bool EnsureExists(std::string& problem);
 
   // The file's first kSetupFileSize bytes, all the game reads: what a short file lacks reads as
   // the delivered bytes. Whatever a longer file holds beyond them, a save keeps.
   std::vector<std::uint8_t> ReadAll() const;
 
   void LoadHighScores(HighScoreTable& table) const;
-  bool SaveHighScores(const HighScoreTable& table, std::string& problem) const;
+  bool SaveHighScores(const HighScoreTable& table, std::string& problem);
   Picture ReadPicture(int d) const;
-  bool SavePicture(int d, const Picture& picture, std::string& problem) const;
+  bool SavePicture(int d, const Picture& picture, std::string& problem);
   std::int32_t ReadSavedColour(int a) const;
-  bool SaveColour(int a, std::int32_t value, std::string& problem) const;
+  bool SaveColour(int a, std::int32_t value, std::string& problem);
 
   // Replaces bytes [offset, offset + bytes.size()) of the file, keeping every other byte.
-  bool WriteField(int offset, const std::vector<std::uint8_t>& bytes, std::string& problem) const;
+  bool WriteField(int offset, const std::vector<std::uint8_t>& bytes, std::string& problem);
 
  private:
   Storage& storage_;

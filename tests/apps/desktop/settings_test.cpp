@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 namespace qvz {
 namespace {
 
+namespace fs = std::filesystem;
 using Action = CommandLine::Action;
 using Variables = std::map<std::string, std::string, std::less<>>;
 
@@ -152,11 +156,21 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
   }
 }
 
-// The table is what every text is made from: each row shows up in each of them.
+std::string SourceFile(const char* name) {
+  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  std::ifstream in(root / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The table is what every text is made from: each row shows up in the help, and in the README
+// and the man page that tools/settingsdoc writes from it (the test settings_docs holds those two
+// to the table).
 TEST(Settings, EveryRowInHelpReadmeAndManPage) {
   const std::string help = HelpText();
-  const std::string readme = ReadmeSettingsSection();
-  const std::string man = ManPage();
+  const std::string readme = SourceFile("README.md");
+  const std::string man = SourceFile("data/qvz.6");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(man.empty());
   for (const Setting& row : SettingsTable()) {
     EXPECT_EQ(row.option, "--" + std::string(row.name));
     EXPECT_NE(help.find(std::string(row.option)), std::string::npos) << row.name;

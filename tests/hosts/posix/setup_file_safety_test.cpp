@@ -103,16 +103,16 @@ const Failure kFailures[] = {
 };
 
 // Each save on its own, as the colour menu, the pixel editor and the high-score entry make it.
-const std::pair<const char*, std::function<bool(const SetupFile&, std::string&)>> kSaves[] = {
-    {"colour", [](const SetupFile& f, std::string& p) { return f.SaveColour(4, 63, p); }},
+const std::pair<const char*, std::function<bool(SetupFile&, std::string&)>> kSaves[] = {
+    {"colour", [](SetupFile& f, std::string& p) { return f.SaveColour(4, 63, p); }},
     {"picture",
-     [](const SetupFile& f, std::string& p) {
+     [](SetupFile& f, std::string& p) {
        Picture pic;
        pic.fill(9);
        return f.SavePicture(5, pic, p);
      }},
     {"high scores",
-     [](const SetupFile& f, std::string& p) {
+     [](SetupFile& f, std::string& p) {
        HighScoreTable t;
        t[1].name = "Intruder       ";
        return f.SaveHighScores(t, p);
@@ -133,7 +133,8 @@ std::string TryFailure(const Failure& failure) {
     std::string wrong;
     for (const auto& [what, save] : kSaves) {
       std::string p;
-      if (save(OnDisk(f).file, p)) {
+      OnDisk disk(f);
+      if (save(disk.file, p)) {
         wrong += std::string(what) + " saved; ";
         continue;
       }
@@ -173,7 +174,7 @@ constexpr bool kAddressSanitizer = false;
 TEST(SetupFileSafetyTest, AFileOfAnyLengthIsReadByItsHeadAndKeptWhole) {
   TempFolder folder;
   OnDisk disk(folder.Path());
-  const SetupFile& file = disk.file;
+  SetupFile& file = disk.file;
   std::vector<std::uint8_t> bytes = DeliveredSetupFile();
   for (int i = 0; i < (1 << 20) + 77; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31 + 7));
   {
@@ -206,7 +207,7 @@ TEST(SetupFileSafetyTest, AFileOfAnyLengthIsReadByItsHeadAndKeptWhole) {
 TEST(SetupFileSafetyTest, TwoInstancesSavingAtOnceLoseNothing) {
   TempFolder folder;
   OnDisk disk(folder.Path());
-  const SetupFile& file = disk.file;
+  SetupFile& file = disk.file;
   std::string problem;
   ASSERT_TRUE(file.EnsureExists(problem));
   constexpr int kRounds = 150;

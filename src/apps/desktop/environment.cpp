@@ -1,0 +1,15 @@
+#include "apps/desktop/environment.h"
+
+#include <cstdlib>
+
+namespace qvz {
+
+Environment SystemEnvironment() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+}  // namespace qvz

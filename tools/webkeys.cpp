@@ -1,0 +1,73 @@
+// webkeys: writes the key table of the browser page's script (src/hosts/web/web_page.js) from the
+// game's own: the kinds of key presses the page hands over (hosts/web/web_page.h) and the PC scan
+// codes (machine/backend.h). The browser build puts the file before the page's script
+// (--pre-js), so that the page and the back end cannot disagree about a code.
+//
+//   webkeys OUT.js
+#include <cstddef>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "hosts/web/web_page.h"
+#include "machine/backend.h"
+
+namespace {
+
+struct Named {
+  const char* name;
+  int code;
+};
+
+constexpr Named kKinds[] = {
+    {"CHAR", qvz::kWebKeyChar},
+    {"CONTROL", qvz::kWebKeyControl},
+    {"EXTENDED", qvz::kWebKeyExtended},
+    {"BREAK", qvz::kWebKeyBreak},
+};
+
+constexpr Named kScanCodes[] = {
+    {"UP", qvz::scan::kUp},         {"DOWN", qvz::scan::kDown},
+    {"LEFT", qvz::scan::kLeft},     {"RIGHT", qvz::scan::kRight},
+    {"HOME", qvz::scan::kHome},     {"PAGE_UP", qvz::scan::kPageUp},
+    {"END", qvz::scan::kEnd},       {"PAGE_DOWN", qvz::scan::kPageDown},
+    {"INSERT", qvz::scan::kInsert}, {"DELETE", qvz::scan::kDelete},
+    {"F1", qvz::scan::kF1},         {"F11", qvz::scan::kF11},
+    {"F12", qvz::scan::kF12},
+};
+
+template <std::size_t N>
+std::string Object(const Named (&table)[N]) {
+  std::string text = "{\n";
+  for (const Named& entry : table) {
+    text += "    " + std::string(entry.name) + ": " + std::to_string(entry.code) + ",\n";
+  }
+  return text + "  }";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: webkeys OUT.js\n");
+    return 2;
+  }
+  const std::string text =
+      "// Made by tools/webkeys from src/hosts/web/web_page.h and src/machine/backend.h.\n"
+      "var QvzKeys = {\n"
+      "  // The kinds of the key presses handed to the game, each as [kind, code].\n"
+      "  kind: " +
+      Object(kKinds) +
+      ",\n"
+      "  // PC scan codes; F2 to F10 follow F1.\n"
+      "  scan: " +
+      Object(kScanCodes) + ",\n};\n";
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "webkeys: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
