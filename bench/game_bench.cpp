@@ -25,10 +25,7 @@ void BM_WholeGameTenLevels(benchmark::State& state) {
       testing::Bot bot(g, backend, 11);
       bot.helpingHand = true;
       bot.Attach();
-      try {
-        StartProgram(g, "");
-      } catch (const ProgramEnd&) {
-      }
+      RunToEnd([&] { StartProgram(g, ""); });
       virtualSeconds = backend.Now();
       level = g.gs.level;
     }

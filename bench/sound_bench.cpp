@@ -139,14 +139,15 @@ void BM_LevelSetUpWait(benchmark::State& state) {
     g.m.TrapOn(TrapKey::F1);
     g.m.TrapOn(TrapKey::F12);
     try {
-      for (;;) {
-        if (g.gs.newLevelDue) {
-          longest = std::max(longest, TimedSetUp(g, b.backend));
-          ++setUps;
+      RunToEnd([&] {
+        for (;;) {
+          if (g.gs.newLevelDue) {
+            longest = std::max(longest, TimedSetUp(g, b.backend));
+            ++setUps;
+          }
+          MainLoopPass(g);
         }
-        MainLoopPass(g);
-      }
-    } catch (const ProgramEnd&) {
+      });
     } catch (const VirtualTimeLimit&) {
     }
     game = b.backend.Now();

@@ -79,3 +79,14 @@ qvz_part(qvz_program program LINKS qvz_screens SOURCES
 
 # The headless host: a virtual clock, scripted keys, everything kept (tests, fast replays).
 qvz_part(qvz_headless hosts/headless LINKS qvz_machine SOURCES headless_backend.cpp)
+
+# Recorded and replayed runs: the recording format and the back ends that record and replay. The
+# host supplies the files and the deflate (hosts/replay/recording_files.h, deflate.h).
+qvz_part(qvz_replay hosts/replay LINKS qvz_machine SOURCES
+  recording_backend.cpp
+  recording_files.cpp
+  replay_backend.cpp
+  replay_format.cpp)
+
+# A run carried out as it is, recorded or replayed: what every start hands the program to.
+qvz_part(qvz_session apps/session LINKS qvz_program qvz_headless qvz_replay SOURCES session.cpp)

@@ -11,13 +11,15 @@ if(NOT EXISTS "${QVZ_HOST_BUILD}/generated/font_cp437.cpp" OR
           "QVZ_HOST_BUILD must name a native build folder with its icon and web_keys built")
 endif()
 
-# The machine and the game's layers as the native build has them, with the same include roots, so
-# that the same wall holds here; then the page's host and the browser's start.
+# The machine, the game's layers, the headless and replay hosts and the session as the native build
+# has them, with the same include roots, so that the same wall holds here; then the page's host
+# and the browser's start.
 set(QVZ_FONT_SOURCE ${QVZ_HOST_BUILD}/generated/font_cp437.cpp)
 include(cmake/sources.cmake)
 # The game's waits hand the thread back to the browser and resume where they were (asyncify);
 # ProgramEnd is an exception: every part is compiled for both.
-foreach(part qvz_machine qvz_state qvz_rules qvz_screens qvz_program qvz_headless)
+foreach(part qvz_machine qvz_state qvz_rules qvz_screens qvz_program qvz_headless qvz_replay
+             qvz_session)
   target_compile_options(${part} PRIVATE -fexceptions -Os)
 endforeach()
 
@@ -31,7 +33,7 @@ set(QVZ_WEB_DIR ${PROJECT_SOURCE_DIR}/src/hosts/web)
 set(QVZ_SITE ${CMAKE_BINARY_DIR}/site)
 
 add_executable(qvz_web src/apps/web/main.cpp)
-target_link_libraries(qvz_web PRIVATE qvz_program qvz_web_host)
+target_link_libraries(qvz_web PRIVATE qvz_session qvz_web_host)
 set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
                                          RUNTIME_OUTPUT_DIRECTORY ${QVZ_SITE})
 # The page's script comes in before the module's (--pre-js), after the key table it shares with

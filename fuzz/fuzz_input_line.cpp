@@ -47,18 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned inputFlags = flags & 3;
   const std::string prompt = (flags & 32) ? std::string(90, 'p') : "Value";
   try {
-    if (flags & 4) {
-      std::string text = "old";
-      m.InputLine(prompt, inputFlags, text, width);
-      Expect(text.size() == static_cast<size_t>(std::max(width, 0)),
-             "text of " + std::to_string(text.size()) + " characters for width " +
-                 std::to_string(width));
-    } else {
-      std::int16_t value = -1;
-      m.InputLine(prompt, inputFlags, value);
-    }
-  } catch (const ProgramEnd&) {
-    // Ctrl+Break among the keys
+    // Ended by Ctrl+Break among the keys, or the line was read.
+    RunToEnd([&] {
+      if (flags & 4) {
+        std::string text = "old";
+        m.InputLine(prompt, inputFlags, text, width);
+        Expect(text.size() == static_cast<size_t>(std::max(width, 0)),
+               "text of " + std::to_string(text.size()) + " characters for width " +
+                   std::to_string(width));
+      } else {
+        std::int16_t value = -1;
+        m.InputLine(prompt, inputFlags, value);
+      }
+    });
   } catch (const VirtualTimeLimit&) {
     Fault("InputLine still waiting after its keys and a good line");
   }

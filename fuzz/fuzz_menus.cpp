@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Game g(m);
   CheckInvariantsAtEveryWait(g, backend);
   try {
-    StartProgram(g, "");
-  } catch (const ProgramEnd&) {
+    RunToEnd([&] { StartProgram(g, ""); });
   } catch (const VirtualTimeLimit&) {
     // still in a menu, in play or behind the boss screen when the keys ran out
   }

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/session/session.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/posix/posix_storage.h"
 #include "hosts/replay/replay_format.h"
-#include "apps/session/session.h"
+#include "hosts/replay/zlib_deflate.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string problem;
   if (size >= kRecordingMagic.size() &&
       std::equal(kRecordingMagic.begin(), kRecordingMagic.end(), data)) {
-    if (!DecodeRecording(input, recording, problem)) {
+    if (!DecodeRecording(input, ZlibDeflate(), recording, problem)) {
       Expect(!problem.empty(), "a refused recording without a reason");
       return 0;
     }

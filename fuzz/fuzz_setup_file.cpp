@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "invariants.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/posix/posix_storage.h"
+#include "invariants.h"
 #include "program/program.h"
 #include "screens/colour_menu.h"
 #include "screens/high_scores.h"
@@ -59,10 +59,11 @@ void PlayALittle(Game& g, HeadlessBackend& backend) {
   g.gs.eventClock = g.m.SecondsSinceMidnight();
   backend.SetTimeLimit(backend.Now() + 20);
   try {
-    for (int pass = 0; pass < 3; ++pass) MainLoopPass(g);
+    // Ended: five catches in a row, and the end of the game has run, its saves included.
+    RunToEnd([&] {
+      for (int pass = 0; pass < 3; ++pass) MainLoopPass(g);
+    });
   } catch (const VirtualTimeLimit&) {
-  } catch (const ProgramEnd&) {
-    // five catches in a row: the end of the game has run, its saves included
   }
   for (TrapKey k : {TrapKey::F1, TrapKey::F11, TrapKey::F12}) g.m.TrapOff(k);
   g.queue = MoveQueue{};

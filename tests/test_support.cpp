@@ -11,6 +11,8 @@
 #include <fstream>
 #include <vector>
 
+#include "hosts/posix/recording_file.h"
+#include "hosts/replay/zlib_deflate.h"
 #include "program/program.h"
 #include "state/sprites.h"
 
@@ -78,6 +80,12 @@ void FillUp(const std::filesystem::path& folder) {
   while (::write(fd, block.data(), 1) > 0) {
   }
   ::close(fd);
+}
+
+Recordings DesktopRecordings() {
+  static DiskRecordings files;
+  static const ZlibDeflate deflate;
+  return Recordings{&files, &deflate};
 }
 
 std::string TextAt(const Machine& m, int row, int column, int length) {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/session/session.h"
 #include "hosts/headless/headless_backend.h"
-#include "machine/machine.h"
 #include "hosts/posix/posix_storage.h"
+#include "machine/machine.h"
 #include "state/game.h"
 
 namespace qvz::testing {
@@ -38,6 +39,9 @@ bool MountTinyFileSystem(const std::filesystem::path& folder);
 
 // Fills the file system of `folder` to the last byte.
 void FillUp(const std::filesystem::path& folder);
+
+// The desktop's recordings: files on disk, their records packed by zlib.
+Recordings DesktopRecordings();
 
 // Characters of the text grid from (row, column) on, `length` of them; never-written cells
 // read as blanks.

@@ -136,4 +136,13 @@ void Machine::EndProgram(int status) {
   throw ProgramEnd{status};
 }
 
+std::optional<int> RunToEnd(const std::function<void()>& part) {
+  try {
+    part();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return std::nullopt;
+}
+
 }  // namespace qvz

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,15 @@
 
 namespace qvz {
 
-// Thrown by EndProgram; only main (or a test) catches it.
+// Thrown by EndProgram to unwind the game; only RunToEnd catches it.
 struct ProgramEnd {
   int status = 0;
 };
+
+// Runs `part` of the program (the whole of it, or a routine in a test) until it ends the program
+// or returns: answers the exit status the program ended with, or nothing when `part` returned
+// without ending it. Every other exception goes on to the caller.
+std::optional<int> RunToEnd(const std::function<void()>& part);
 
 enum class Ending { Newline, None, NextZone };
 

@@ -244,12 +244,7 @@ TEST_F(TrapTest, CtrlBreakEndsTheProgram) {
   backend.TypeAt(0, "xyz");
   backend.PressAt(0, KeyPress::Break());
   m.LocateText(2, 1);
-  try {
-    m.Check();
-    FAIL() << "no end";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  EXPECT_EQ(RunToEnd([&] { m.Check(); }), std::optional<int>(0));
   EXPECT_EQ(TextAt(m, 2, 1, 7), "*Break*");
   EXPECT_EQ(m.PollKey(), "");
 }

@@ -18,11 +18,7 @@ class SpineTest : public testing::GameTest {
  protected:
   // Runs the program until it ends; answers its exit status.
   int Run(const std::string& tail = "") {
-    try {
-      StartProgram(g, tail);
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    }
+    return RunToEnd([&] { StartProgram(g, tail); }).value_or(-1);
   }
 };
 

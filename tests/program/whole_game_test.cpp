@@ -17,13 +17,7 @@ TEST_P(WholeGameTest, BotPlaysToTheEndWithInvariantsKept) {
   bot.afterStep = [&] { ExpectInvariants(); };
   bot.Attach();
   backend.SetStartTimeOfDay(3600.0 * GetParam());
-  int status = -1;
-  try {
-    StartProgram(g, "");
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunToEnd([&] { StartProgram(g, ""); }), std::optional<int>(0));
   EXPECT_TRUE(g.gs.livesLost > 4 || g.gs.level > 10);
   EXPECT_GT(bot.moves, 50);
   RecordProperty("level", bot.highestLevel);
@@ -42,13 +36,7 @@ TEST_F(WholeGameTest, TenLevelsToTheEnd) {
   bot.helpingHand = true;
   bot.afterStep = [&] { ExpectInvariants(); };
   bot.Attach();
-  int status = -1;
-  try {
-    StartProgram(g, "");
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RunToEnd([&] { StartProgram(g, ""); }), std::optional<int>(0));
   EXPECT_EQ(g.gs.level, 11);
   HighScoreTable saved;
   g.setup.LoadHighScores(saved);

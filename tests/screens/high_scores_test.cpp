@@ -67,10 +67,7 @@ class HighScoreTest : public testing::GameTest {
     StartGraphics();
     g.gs.score = static_cast<std::int16_t>(score);
     backend.TypeAt(backend.Now() + 1, "Ann\r\r", 0.1);
-    try {
-      EndGame(g);
-    } catch (const ProgramEnd&) {
-    }
+    RunToEnd([&] { EndGame(g); });
     for (const auto& e : g.highScores) {
       if (e.name == "Ann            ") return true;
     }
@@ -182,10 +179,7 @@ TEST(HighScoreProblem, IsShownWholeWrappedWithinThePanel) {
     backend.onWait = [&](HeadlessBackend&) {
       if (shown.empty()) shown = ProblemShown(m, spilled);
     };
-    try {
-      EndGame(g);
-    } catch (const ProgramEnd&) {
-    }
+    RunToEnd([&] { EndGame(g); });
     EXPECT_EQ(shown, problem);
     EXPECT_FALSE(spilled) << "the problem runs out of the panel";
   }

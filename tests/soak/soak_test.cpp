@@ -167,8 +167,7 @@ class SoakGame {
   std::string Play() {
     std::string fault;
     try {
-      StartProgram(g_, random_.Chance(0.05) ? "now" : "");
-    } catch (const ProgramEnd&) {
+      RunToEnd([&] { StartProgram(g_, random_.Chance(0.05) ? "now" : ""); });
     } catch (const GameAbandoned&) {
       ++tally_.abandoned;
     } catch (const SoakFault& f) {

@@ -67,10 +67,7 @@ int main(int argc, char** argv) {
   Game g(m);
   if (mode == "start") {
     backend.PressAt(1, KeyPress::Break());
-    try {
-      StartProgram(g, "");
-    } catch (const ProgramEnd&) {
-    }
+    RunToEnd([&] { StartProgram(g, ""); });
     if (!g.fileProblem.empty()) {
       std::printf("failed 0 %s\n", g.fileProblem.c_str());
       return 1;

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/folders.h"
+#include "apps/desktop/settings.h"
+#include "apps/session/session.h"
 #include "hosts/posix/posix_storage.h"
+#include "hosts/posix/recording_file.h"
 #include "hosts/printer/cups_printer.h"
+#include "hosts/replay/zlib_deflate.h"
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/sdl_backend.h"
-#include "apps/desktop/folders.h"
-#include "apps/session/session.h"
-#include "apps/desktop/settings.h"
 #include "state/files/setup_file.h"
 
 namespace {
@@ -92,7 +94,10 @@ int main(int argc, char** argv) {
     qvz::PosixStorage files(settings.dataDir.empty() ? "." : settings.dataDir);
     files.report = [](const std::string& line) { std::fprintf(stderr, "qvz: %s\n", line.c_str()); };
     qvz::SdlBackend backend(printer, files, WindowOptions(settings));
-    status = qvz::RunProgram(backend, command.commandTail, RunOptions(settings), std::cerr);
+    qvz::DiskRecordings recordingFiles;
+    qvz::ZlibDeflate deflate;
+    status = qvz::RunProgram(backend, command.commandTail, RunOptions(settings),
+                             {&recordingFiles, &deflate}, std::cerr);
     // The game's own words for a missing display say nothing of the cause: this line does.
     if (!backend.DisplayProblem().empty()) {
       std::fprintf(stderr, "%s\n", backend.DisplayProblem().c_str());

@@ -1,5 +1,6 @@
 #include "apps/session/session.h"
 
+#include <optional>
 #include <ostream>
 
 #include "hosts/headless/headless_backend.h"
@@ -18,22 +19,20 @@ int Play(Backend& backend, const std::string& commandTail, const RunHooks& hooks
   Machine m(backend);
   Game g(m);
   if (hooks.prepare) hooks.prepare(g);
-  try {
-    StartProgram(g, commandTail);
-  } catch (const ProgramEnd& end) {
-    ending = RunEnding{end.status, g.gs.score, ScreenHash(m.GetScreen())};
+  if (const std::optional<int> status = RunToEnd([&] { StartProgram(g, commandTail); })) {
+    ending = RunEnding{*status, g.gs.score, ScreenHash(m.GetScreen())};
     if (hooks.finished) hooks.finished(g);
   }
   return ending.status;
 }
 
 int Record(Backend& backend, const std::string& commandTail, const RunOptions& options,
-           std::ostream& messages, const RunHooks& hooks) {
+           const Recordings& recordings, std::ostream& messages, const RunHooks& hooks) {
   const std::string& path = options.recordPath;
   // Looked at before the run, so that a path that cannot be written is said at once; the file
   // itself is written only once the run has ended, whole or not at all.
   std::string problem;
-  if (!CanWriteRecordingFile(path, problem)) {
+  if (!recordings.files->CanWrite(path, problem)) {
     messages << "qvz: cannot record into " << path << " (" << problem << ")\n";
     return kReplayFailedStatus;
   }
@@ -41,7 +40,9 @@ int Record(Backend& backend, const std::string& commandTail, const RunOptions& o
   recorder.SetCommandTail(commandTail);
   RunEnding ending;
   const int status = Play(recorder, commandTail, hooks, ending);
-  if (!WriteRecordingFile(path, EncodeRecording(recorder.Finish(ending)), problem)) {
+  const std::vector<std::uint8_t> file =
+      EncodeRecording(recorder.Finish(ending), *recordings.deflate);
+  if (!recordings.files->Write(path, file, problem)) {
     messages << "qvz: the recording " << path << " could not be written (" << problem
              << "); nothing was recorded\n";
     return kReplayFailedStatus;
@@ -65,11 +66,12 @@ std::string Differences(const RunEnding& replayed, const RunEnding& recorded) {
   return text;
 }
 
-int Replay(Backend& window, const RunOptions& options, std::ostream& messages,
-           const RunHooks& hooks) {
+int Replay(Backend& window, const RunOptions& options, const Recordings& recordings,
+           std::ostream& messages, const RunHooks& hooks) {
   Recording recording;
   std::string problem;
-  if (!ReadRecordingFile(options.replayPath, recording, problem)) {
+  if (!ReadRecording(*recordings.files, *recordings.deflate, options.replayPath, recording,
+                     problem)) {
     messages << "qvz: " << options.replayPath << " " << problem << "; nothing was replayed\n";
     return kReplayFailedStatus;
   }
@@ -115,14 +117,19 @@ int ReplayRecording(Backend& window, Recording recording, const std::string& pat
 }
 
 int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
-               std::ostream& messages, const RunHooks& hooks) {
+               const Recordings& recordings, std::ostream& messages, const RunHooks& hooks) {
+  const bool recordOrReplay = !options.recordPath.empty() || !options.replayPath.empty();
   if (!options.recordPath.empty() && !options.replayPath.empty()) {
     messages << "qvz: a run is either recorded or replayed, not both\n";
     return kReplayFailedStatus;
   }
-  if (!options.replayPath.empty()) return Replay(backend, options, messages, hooks);
+  if (recordOrReplay && (recordings.files == nullptr || recordings.deflate == nullptr)) {
+    messages << "qvz: runs are neither recorded nor replayed here\n";
+    return kReplayFailedStatus;
+  }
+  if (!options.replayPath.empty()) return Replay(backend, options, recordings, messages, hooks);
   if (!options.recordPath.empty()) {
-    return Record(backend, commandTail, options, messages, hooks);
+    return Record(backend, commandTail, options, recordings, messages, hooks);
   }
   RunEnding ending;
   return Play(backend, commandTail, hooks, ending);

@@ -7,8 +7,10 @@
 #include <iosfwd>
 #include <string>
 
-#include "machine/backend.h"
+#include "hosts/replay/deflate.h"
+#include "hosts/replay/recording_files.h"
 #include "hosts/replay/replay_format.h"
+#include "machine/backend.h"
 
 namespace qvz {
 
@@ -18,6 +20,13 @@ struct RunOptions {
   std::string recordPath;
   std::string replayPath;
   bool fast = false;
+};
+
+// Where a host keeps its recordings and how it packs their records. A host that has neither
+// passes none, and asks for no run to be recorded or replayed.
+struct Recordings {
+  RecordingFiles* files = nullptr;
+  const Deflate* deflate = nullptr;
 };
 
 // For tests: a look at the game before it starts and after it ended.
@@ -30,10 +39,10 @@ struct RunHooks {
 // recorded.
 inline constexpr int kReplayFailedStatus = 2;
 
-// Runs the program on `backend` and answers its exit status. Messages about recording and
-// replaying go to `messages`.
+// Runs the program on `backend` and answers its exit status; a recording is written into, or a
+// replay read from, `recordings`. Messages about recording and replaying go to `messages`.
 int RunProgram(Backend& backend, const std::string& commandTail, const RunOptions& options,
-               std::ostream& messages, const RunHooks& hooks = {});
+               const Recordings& recordings, std::ostream& messages, const RunHooks& hooks = {});
 
 // Replays a recording already read (`path` names it in the messages): in `window` at the recorded
 // pace, or without a window as fast as it goes. Answers the exit status as RunProgram does.

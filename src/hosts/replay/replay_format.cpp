@@ -1,30 +1,12 @@
 #include "hosts/replay/replay_format.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
-
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-
-#include "hosts/posix/file_io.h"
 
 namespace qvz {
 
 namespace {
-
-// The records of a day of play and then some: a second of play makes about 0.4 KB of them (the
-// clock is asked several times a tick), a day some 33 MB. A claim beyond this is refused at once,
-// before anything is unpacked.
-constexpr std::uint32_t kMaxRecordsSize = 36u << 20;
-// The most that deflate makes of that many bytes (zlib's compressBound), with header and footer:
-// a larger file cannot be a recording.
-constexpr std::uintmax_t kMaxRecordingSize = kRecordingHeaderSize + kMaxRecordsSize +
-                                             (kMaxRecordsSize >> 12) + (kMaxRecordsSize >> 14) +
-                                             (kMaxRecordsSize >> 25) + 13 + kRecordingFooterSize;
 
 std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -43,52 +25,6 @@ void PutUint32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 std::uint32_t GetUint32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Unpacks a zlib stream into `out`, which must come to exactly `expected` bytes. The stream is
-// unpacked a piece at a time and stops as soon as it would grow past `expected`, so that memory
-// follows what the stream really holds, never what it claims: a small file may claim a huge size,
-// or unpack to far more than it claims.
-bool Inflate(const std::uint8_t* in, std::size_t size, std::uint32_t expected,
-             std::vector<std::uint8_t>& out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  // Reserved, not filled: only the pages the records really take are ever touched.
-  out.clear();
-  out.reserve(expected);
-  std::array<std::uint8_t, 1 << 16> piece;
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = static_cast<uInt>(size);
-  int result = Z_OK;
-  bool ok = true;
-  while (ok && result != Z_STREAM_END) {
-    z.next_out = piece.data();
-    z.avail_out = static_cast<uInt>(piece.size());
-    result = inflate(&z, Z_NO_FLUSH);
-    const std::size_t made = piece.size() - z.avail_out;
-    // Z_BUF_ERROR: no progress possible, the stream is cut short.
-    ok = (result == Z_OK || result == Z_STREAM_END) && made <= expected - out.size();
-    if (ok) out.insert(out.end(), piece.data(), piece.data() + made);
-  }
-  inflateEnd(&z);
-  // Nothing may follow the stream, and it must make exactly what the header says.
-  return ok && z.avail_in == 0 && out.size() == expected;
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& path) {
-  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-}
-
-// Writes all of `bytes` to `fd`; 0 or the error.
-int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 bool StartsLikeMagic(const std::vector<std::uint8_t>& file) {
@@ -151,7 +87,7 @@ bool RecordReader::Bytes(std::size_t count, const std::uint8_t*& at) {
   return true;
 }
 
-std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
+std::vector<std::uint8_t> EncodeRecording(const Recording& recording, const Deflate& deflate) {
   RecordWriter records;
   records.Number(recording.commandTail.size());
   records.Bytes(reinterpret_cast<const std::uint8_t*>(recording.commandTail.data()),
@@ -163,12 +99,8 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
   out.push_back(static_cast<std::uint8_t>(kRecordingVersion & 0xFF));
   out.push_back(static_cast<std::uint8_t>(kRecordingVersion >> 8));
   PutUint32(out, static_cast<std::uint32_t>(raw.size()));
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  const std::size_t at = out.size();
-  out.resize(at + packedSize);
   // The clock and key records repeat themselves tick after tick: deflate shrinks them tenfold.
-  compress2(&out[at], &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
-  out.resize(at + packedSize);
+  deflate.Pack(raw.data(), raw.size(), out);
   PutUint32(out, static_cast<std::uint32_t>(recording.ending.status));
   PutUint32(out, static_cast<std::uint32_t>(recording.ending.score));
   PutUint32(out, recording.ending.screenHash);
@@ -176,7 +108,8 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording) {
   return out;
 }
 
-bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std::string& problem) {
+bool DecodeRecording(const std::vector<std::uint8_t>& file, const Deflate& deflate, Recording& out,
+                     std::string& problem) {
   if (file.empty()) {
     problem = "is empty";
     return false;
@@ -209,7 +142,7 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std:
   // The records go straight into the recording's body; the command line before them is then
   // moved out of the way in place, so the records exist once.
   std::vector<std::uint8_t>& raw = out.body;
-  if (!Inflate(&file[kRecordingHeaderSize], footer - kRecordingHeaderSize, rawSize, raw)) {
+  if (!deflate.Unpack(&file[kRecordingHeaderSize], footer - kRecordingHeaderSize, rawSize, raw)) {
     raw.clear();
     raw.shrink_to_fit();
     problem = "is damaged (its records do not unpack)";
@@ -229,57 +162,6 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std:
   out.ending.status = static_cast<std::int32_t>(GetUint32(&file[footer]));
   out.ending.score = static_cast<std::int32_t>(GetUint32(&file[footer + 4]));
   out.ending.screenHash = GetUint32(&file[footer + 8]);
-  return true;
-}
-
-bool ReadRecordingFile(const std::filesystem::path& path, Recording& out, std::string& problem) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    problem = "cannot be read (" + ec.message() + ")";
-    return false;
-  }
-  if (size > kMaxRecordingSize) {
-    problem = "is too large to be a qvz recording";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return false;
-  }
-  return DecodeRecording(bytes, out, problem);
-}
-
-bool CanWriteRecordingFile(const std::filesystem::path& path, std::string& problem) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    problem = "it is a folder";
-    return false;
-  }
-  if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool WriteRecordingFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                        std::string& problem) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    int error = fd < 0 ? errno : WriteAll(fd, bytes);
-    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) problem = std::strerror(error);
-    return error == 0;
-  }
-  const ReplaceResult result = ReplaceFile(path, 0666, [&](int fd) { return WriteAll(fd, bytes); });
-  if (result.error != 0) {
-    problem = std::strerror(result.error);
-    return false;
-  }
   return true;
 }
 

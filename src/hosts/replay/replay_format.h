@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hosts/replay/deflate.h"
 #include "machine/screen.h"
 
 namespace qvz {
@@ -19,6 +19,16 @@ inline constexpr std::uint16_t kRecordingVersion = 1;
 // hash and the checksum.
 inline constexpr std::size_t kRecordingHeaderSize = 12;
 inline constexpr std::size_t kRecordingFooterSize = 16;
+
+// The records of a day of play and then some: a second of play makes about 0.4 KB of them (the
+// clock is asked several times a tick), a day some 33 MB. A claim beyond this is refused at once,
+// before anything is unpacked.
+inline constexpr std::uint32_t kMaxRecordsSize = 36u << 20;
+// The most that deflate makes of that many bytes (zlib's compressBound), with header and footer:
+// a larger file cannot be a recording.
+inline constexpr std::uintmax_t kMaxRecordingSize =
+    kRecordingHeaderSize + kMaxRecordsSize + (kMaxRecordsSize >> 12) + (kMaxRecordsSize >> 14) +
+    (kMaxRecordsSize >> 25) + 13 + kRecordingFooterSize;
 
 // What a record answers: the low three bits of its first number.
 enum class RecordTag : std::uint8_t {
@@ -58,21 +68,12 @@ std::uint32_t ScreenHash(const Screen& screen);
 // replayed game computes with the very same values.
 double MicrosToSeconds(std::int64_t micros);
 
-std::vector<std::uint8_t> EncodeRecording(const Recording& recording);
+// The file of a recording, its records packed by `deflate`.
+std::vector<std::uint8_t> EncodeRecording(const Recording& recording, const Deflate& deflate);
 // False, with a sentence for the terminal in `problem`, for a file that is not a recording this
 // program can read, or one that is damaged or cut short.
-bool DecodeRecording(const std::vector<std::uint8_t>& file, Recording& out, std::string& problem);
-bool ReadRecordingFile(const std::filesystem::path& path, Recording& out, std::string& problem);
-
-// Whether a recording can be written to `path` later: its folder must take new files. False, with
-// the reason in `problem`, when it cannot. Nothing is created.
-bool CanWriteRecordingFile(const std::filesystem::path& path, std::string& problem);
-// Writes the file whole or not at all: into a new file beside `path`, synced and then renamed over
-// it, so that `path` never holds part of a recording (nor an empty file while a game is being
-// recorded). Something other than a plain file at `path` (a pipe, a terminal) is written into
-// directly. False, with the reason in `problem`, when it cannot; then nothing is left behind.
-bool WriteRecordingFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                        std::string& problem);
+bool DecodeRecording(const std::vector<std::uint8_t>& file, const Deflate& deflate, Recording& out,
+                     std::string& problem);
 
 // Appends unsigned LEB128 numbers and raw bytes.
 class RecordWriter {

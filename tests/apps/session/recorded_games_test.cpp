@@ -143,7 +143,7 @@ TEST_P(RecordedGames, RecipeRecordsAGameThatReplaysToTheSameEnd) {
     RunOptions options;
     options.recordPath = recording.string();
     std::ostringstream messages;
-    RunProgram(backend, "", options, messages,
+    RunProgram(backend, "", options, testing::DesktopRecordings(), messages,
                Hooks(recorded, [&](Game& g) { player = recipe.prepare(backend, g); }));
     ASSERT_EQ(messages.str(), "");
   }
@@ -158,7 +158,8 @@ TEST_P(RecordedGames, RecipeRecordsAGameThatReplaysToTheSameEnd) {
   options.replayPath = recording.string();
   options.fast = true;
   std::ostringstream messages;
-  RunProgram(unused, "", options, messages, Hooks(replayed, [](Game&) {}));
+  RunProgram(unused, "", options, testing::DesktopRecordings(), messages,
+             Hooks(replayed, [](Game&) {}));
   EXPECT_NE(messages.str().find("ended as recorded"), std::string::npos) << messages.str();
   EXPECT_TRUE(replayed.pixels == recorded.pixels);
   EXPECT_EQ(replayed.palette, recorded.palette);
@@ -205,7 +206,7 @@ TEST_P(KeptRecordings, ReplaysAsRecorded) {
   options.replayPath = (kReplays / GetParam()).string();
   options.fast = true;
   std::ostringstream messages;
-  RunProgram(unused, "", options, messages, RunHooks{});
+  RunProgram(unused, "", options, testing::DesktopRecordings(), messages, RunHooks{});
   EXPECT_NE(messages.str().find("ended as recorded"), std::string::npos) << messages.str();
 }
 

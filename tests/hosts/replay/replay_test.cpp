@@ -11,9 +11,9 @@
 #include <random>
 #include <sstream>
 
+#include "apps/session/session.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/replay/replay_format.h"
-#include "apps/session/session.h"
 #include "screens/key_script.h"
 #include "state/files/setup_file.h"
 #include "test_support.h"
@@ -121,9 +121,11 @@ class ReplayTest : public ::testing::Test {
     RunOptions options;
     options.recordPath = Path("game.qvzrec");
     std::ostringstream messages;
-    RunProgram(backend, "", options, messages, InFolder());
+    RunProgram(backend, "", options, recordings, messages, InFolder());
     std::string problem;
-    EXPECT_TRUE(ReadRecordingFile(options.recordPath, game, problem)) << problem;
+    EXPECT_TRUE(
+        ReadRecording(*recordings.files, *recordings.deflate, options.recordPath, game, problem))
+        << problem;
     length = backend.Now();
   }
 
@@ -142,11 +144,13 @@ class ReplayTest : public ::testing::Test {
     options.fast = window == nullptr;
     std::ostringstream messages;
     Outcome outcome;
-    outcome.status = RunProgram(window ? *window : unused, "", options, messages, InFolder());
+    outcome.status =
+        RunProgram(window ? *window : unused, "", options, recordings, messages, InFolder());
     outcome.messages = messages.str();
     return outcome;
   }
 
+  const Recordings recordings = testing::DesktopRecordings();
   testing::TempFolder folder;
   PosixStorage files{folder.Path()};
   Recording game;
@@ -154,7 +158,7 @@ class ReplayTest : public ::testing::Test {
 };
 
 TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
-  const std::vector<std::uint8_t> good = EncodeRecording(game);
+  const std::vector<std::uint8_t> good = EncodeRecording(game, *recordings.deflate);
   auto flipped = good;
   flipped[flipped.size() / 2] ^= 0x10;
   auto newer = good;
@@ -170,7 +174,7 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
   // A megabyte of zero records packs into about a kilobyte: with a smaller claim, a bomb.
   Recording zeros = game;
   zeros.body.assign(1 << 20, 0);
-  const std::vector<std::uint8_t> packedZeros = EncodeRecording(zeros);
+  const std::vector<std::uint8_t> packedZeros = EncodeRecording(zeros, *recordings.deflate);
   const std::uint32_t zerosSize = static_cast<std::uint32_t>(zeros.body.size() + 1);
   // Something after the end of the packed records.
   std::vector<std::uint8_t> trailing(good.begin(), good.end() - 16);
@@ -211,11 +215,54 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
   EXPECT_EQ(Replay(good).status, 0);
 }
 
+// A file larger than any recording is refused before a byte of it is read.
+TEST_F(ReplayTest, AFileTooLargeForARecordingIsNotRead) {
+  const std::string path = Path("huge.qvzrec");
+  std::ofstream(path, std::ios::binary).write("QVZREC", 6);
+  fs::resize_file(path, kMaxRecordingSize + 1);  // sparse: nothing is written to the disk
+  HeadlessBackend unused(files);
+  RunOptions options;
+  options.replayPath = path;
+  options.fast = true;
+  std::ostringstream messages;
+  EXPECT_EQ(RunProgram(unused, "", options, recordings, messages), kReplayFailedStatus);
+  EXPECT_EQ(messages.str(),
+            "qvz: " + path + " is too large to be a qvz recording; nothing was replayed\n");
+}
+
+// A host that keeps no recordings (the browser's) plays a run as it is, and refuses to record or
+// replay one in a sentence, touching no file.
+TEST_F(ReplayTest, AHostWithoutRecordingsPlaysButNeitherRecordsNorReplays) {
+  const std::string kept = Path("game.qvzrec");
+  std::ofstream(kept, std::ios::binary).write("QVZREC", 6);
+  const auto run = [&](const RunOptions& options, std::string& messages) {
+    HeadlessBackend backend(files);
+    backend.PressAt(1, KeyPress::Break());
+    std::ostringstream said;
+    const int status = RunProgram(backend, "", options, Recordings{}, said);
+    messages = said.str();
+    return status;
+  };
+  std::string messages;
+  EXPECT_EQ(run(RunOptions{}, messages), 0);
+  EXPECT_EQ(messages, "");
+  RunOptions record;
+  record.recordPath = Path("new.qvzrec");
+  RunOptions replay;
+  replay.replayPath = kept;
+  for (const RunOptions& options : {record, replay}) {
+    EXPECT_EQ(run(options, messages), kReplayFailedStatus);
+    EXPECT_EQ(messages, "qvz: runs are neither recorded nor replayed here\n");
+  }
+  EXPECT_FALSE(fs::exists(record.recordPath));
+  EXPECT_EQ(fs::file_size(kept), 6u);
+}
+
 TEST_F(ReplayTest, AReplayThatGoesAnotherWaySaysHow) {
   const auto changed = [this](const std::function<void(Recording&)>& change) {
     Recording r = game;
     change(r);
-    return EncodeRecording(r);
+    return EncodeRecording(r, *recordings.deflate);
   };
   const struct {
     const char* what;
@@ -292,7 +339,7 @@ TEST_F(ReplayTest, AShortReadOfTheSetupFileIsFilledOut) {
       if (spoiled) std::fill(bytes.begin(), bytes.end(), 0xFF);
       Recording r = game;
       r.body = Replaced(r.body, RecordTag::FileRead, 0, FileRead(bytes));
-      const Outcome outcome = Replay(EncodeRecording(r));
+      const Outcome outcome = Replay(EncodeRecording(r, *recordings.deflate));
       if (!spoiled) {
         EXPECT_EQ(outcome.status, 0) << size << ": " << outcome.messages;
         EXPECT_NE(outcome.messages.find("ended as recorded"), std::string::npos)
@@ -319,7 +366,7 @@ TEST_F(ReplayTest, RandomRecordsNeverCrash) {
         r.body[random() % r.body.size()] = static_cast<std::uint8_t>(random());
       }
     }
-    const Outcome outcome = Replay(EncodeRecording(r));
+    const Outcome outcome = Replay(EncodeRecording(r, *recordings.deflate));
     EXPECT_TRUE(outcome.status == kReplayFailedStatus ||
                 outcome.messages.find("ended as recorded") != std::string::npos)
         << outcome.messages;
@@ -336,7 +383,7 @@ TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
     RunOptions options;
     options.recordPath = path.string();
     std::ostringstream said;
-    const int status = RunProgram(backend, "", options, said);
+    const int status = RunProgram(backend, "", options, testing::DesktopRecordings(), said);
     messages = said.str();
     return status;
   };
@@ -391,7 +438,7 @@ TEST_F(ReplayTest, ARecordingIsWrittenWholeOrNotAtAll) {
 }
 
 TEST_F(ReplayTest, ThePlayersKeysAreIgnoredAndCtrlBreakStopsTheReplay) {
-  const std::vector<std::uint8_t> bytes = EncodeRecording(game);
+  const std::vector<std::uint8_t> bytes = EncodeRecording(game, *recordings.deflate);
   {
     HeadlessBackend window;
     window.PressAt(1.0, testing::F1());

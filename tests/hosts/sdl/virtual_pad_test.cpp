@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/session/session.h"
+#include "hosts/sdl/sdl_backend.h"
 #include "machine/memory_storage.h"
 #include "machine/printer.h"
-#include "hosts/sdl/sdl_backend.h"
-#include "apps/session/session.h"
 #include "state/game.h"
 #include "test_support.h"
 
@@ -327,7 +327,7 @@ TEST_F(VirtualPadTest, AGamePlayedOnThePadPushesARowOfBlocksAndPauses) {
     }
   };
   std::ostringstream messages;
-  RunProgram(player, "", RunOptions{}, messages, hooks);
+  RunProgram(player, "", RunOptions{}, Recordings{}, messages, hooks);
   ASSERT_TRUE(finished);
   EXPECT_EQ(player.StepsDone(), steps) << "the script stopped there";
   EXPECT_EQ(pauseKey, TrapState::Held);  // the second pause was running

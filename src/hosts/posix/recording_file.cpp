@@ -1,0 +1,86 @@
+#include "hosts/posix/recording_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "hosts/posix/file_io.h"
+
+namespace qvz {
+
+namespace {
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// Writes all of `bytes` to `fd`; 0 or the error.
+int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+RecordingFiles::ReadOutcome DiskRecordings::Read(const std::string& path, std::uintmax_t limit,
+                                                 std::vector<std::uint8_t>& bytes,
+                                                 std::string& reason) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    reason = ec.message();
+    return ReadOutcome::Failed;
+  }
+  if (size > limit) return ReadOutcome::TooLarge;
+  std::ifstream in(path, std::ios::binary);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    reason = std::strerror(errno);
+    return ReadOutcome::Failed;
+  }
+  return ReadOutcome::Read;
+}
+
+bool DiskRecordings::CanWrite(const std::string& path, std::string& reason) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    reason = "it is a folder";
+    return false;
+  }
+  if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool DiskRecordings::Write(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                           std::string& reason) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int error = fd < 0 ? errno : WriteAll(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) reason = std::strerror(error);
+    return error == 0;
+  }
+  const ReplaceResult result = ReplaceFile(path, 0666, [&](int fd) { return WriteAll(fd, bytes); });
+  if (result.error != 0) {
+    reason = std::strerror(result.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qvz
