@@ -91,10 +91,7 @@ void SdlBackend::KeepAudio() {
         audio_ != 0 && !deviceRendered_ && restarts_ < kMaxRestarts && speaker_.Pending() > 0;
     if (starting && now - openedAt_ >= kFirstSamplesDue) {
       const SDL_AudioDeviceID stalled = audio_;
-      if (trace_ != nullptr) {
-        std::fprintf(trace_, "restart %.6f\n", Monotonic());
-        std::fflush(trace_);
-      }
+      trace_.Moment("restart");
       SDL_PauseAudioDevice(stalled, 1);
       audio_ = 0;
       ++restarts_;
@@ -166,15 +163,12 @@ void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
   }
   if (played > 0 && backend->onsetQueued_.load(std::memory_order_relaxed) >= 0) {
     const double queued = backend->onsetQueued_.exchange(-1);
-    if (queued >= 0 && backend->trace_ != nullptr) {
-      std::fprintf(backend->trace_, "onset %.6f %.6f\n", queued, backend->Monotonic());
-      std::fflush(backend->trace_);
-    }
+    if (queued >= 0) backend->trace_.Span("onset", queued, backend->Monotonic());
   }
 }
 
 void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
-  const double queuedAt = trace_ != nullptr ? Monotonic() : -1;
+  const double queuedAt = trace_.On() ? Monotonic() : -1;
   OpenAudio();
   if (audioReady_ && !audioFailed_) {
     std::lock_guard lock(audioMutex_);

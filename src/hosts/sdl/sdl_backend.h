@@ -20,10 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/gamepad.h"
+#include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_options.h"
+#include "hosts/sdl/sdl_trace.h"
 #include "machine/backend.h"
 #include "machine/printer.h"
 #include "machine/screen.h"
-#include "hosts/sdl/gamepad.h"
 #include "machine/speaker.h"
 
 // SDL stays out of the files that include this one.
@@ -36,20 +39,6 @@ struct SDL_Surface;
 struct SDL_Window;
 
 namespace qvz {
-
-// How the window, the sound and the timing trace are set up.
-struct SdlOptions {
-  int scale = 0;  // the window's pixels per game pixel; 0: the largest that fits the desktop
-  bool fullscreen = false;
-  int volume = 100;       // 0 to 100; 100 is the speaker's full level
-  std::string tracePath;  // empty: no timing trace
-  std::filesystem::path screenshotFolder = ".";
-  // The environment's DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER: which desktop to look for, and
-  // what to say when none answers.
-  std::string display;
-  std::string waylandDisplay;
-  std::string videoDriver;
-};
 
 class SdlBackend : public Backend {
  public:
@@ -65,8 +54,8 @@ class SdlBackend : public Backend {
   // no need for one or it opened.
   const std::string& DisplayProblem() const { return displayProblem_; }
 
-  double Monotonic() override;
-  double StartTimeOfDay() override { return startTimeOfDay_; }
+  double Monotonic() override { return clock_.Seconds(); }
+  double StartTimeOfDay() override { return clock_.StartTimeOfDay(); }
   void WaitUntil(double until) override;
   void PollInput(std::vector<KeyPress>& out) override;
 
@@ -81,7 +70,7 @@ class SdlBackend : public Backend {
   bool PrintJob(std::string_view cp437Text) override;
 
   Storage& Files() override { return files_; }
-  void Mark(std::string_view what) override { Trace(what); }
+  void Mark(std::string_view what) override { trace_.Moment(what); }
 
  private:
   // Where the 640 x 480 picture lies in the window: its scale and top-left corner.
@@ -123,25 +112,14 @@ class SdlBackend : public Backend {
   void KeepAudio();
   // Stops the keeper and closes the device; at the end of the run.
   void CloseAudio();
-  // With a trace file (--trace FILE), timing lines go to FILE, for measuring start-up, latency,
-  // pace and drawing cost (bench/trace_summary.py reads them); times are seconds of Monotonic():
-  //   start EPOCH                 the moment Monotonic() is 0, in seconds since 1970
-  //   key TIME                    a key press taken from the desktop
-  //   present TIME CPU-MS WxH     a present, its CPU cost and the size of the area shown
-  //   wait FROM TO                a sleep of WaitUntil
-  //   trap|turn|move|menu TIME    the game's moments (Backend::Mark)
-  //   onset QUEUED RENDERED       sound queued while the speaker was silent, and the moment its
-  //                               first samples were handed to the device
-  //   restart TIME                a new audio device that did not start the sound replaced
-  void Trace(std::string_view what);
   // WaitUntil without its trace line.
   void SleepUntil(double until);
 
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   SdlOptions options_;
-  std::chrono::steady_clock::time_point start_;
-  double startTimeOfDay_ = 0;
+  SdlClock clock_;
+  SdlTrace trace_;
 
   bool videoTried_ = false;
   bool videoReady_ = false;
@@ -186,8 +164,6 @@ class SdlBackend : public Backend {
   // For the trace: when sound was queued into a silent speaker, until its first sample is
   // rendered (negative when nothing is on its way).
   std::atomic<double> onsetQueued_{-1};
-
-  std::FILE* trace_ = nullptr;
 
   Printer& printer_;
   Storage& files_;

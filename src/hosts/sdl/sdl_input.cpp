@@ -53,19 +53,14 @@ PadAxis PadAxisOf(Uint8 axis) {
 
 }  // namespace
 
-double SdlBackend::Monotonic() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-}
-
 void SdlBackend::WaitUntil(double until) {
-  if (trace_ == nullptr) {
+  if (!trace_.On()) {
     SleepUntil(until);
     return;
   }
   const double from = Monotonic();
   SleepUntil(until);
-  std::fprintf(trace_, "wait %.6f %.6f\n", from, Monotonic());
-  std::fflush(trace_);
+  trace_.Span("wait", from, Monotonic());
 }
 
 void SdlBackend::SleepUntil(double until) {
@@ -221,7 +216,7 @@ void SdlBackend::DeliverPadRepeats() {
 
 void SdlBackend::Deliver(KeyPress press) {
   pending_.push_back(press);
-  Trace("key");
+  trace_.Moment("key");
 }
 
 }  // namespace qvz

@@ -153,7 +153,7 @@ void SdlBackend::OpenDisplay() {
 void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
   if (window_ == nullptr) return;
   screen_ = &screen;
-  const double cpuBefore = trace_ != nullptr ? ThreadCpuSeconds() : 0;
+  const double cpuBefore = trace_.On() ? ThreadCpuSeconds() : 0;
   Rect area = ClampToScreen(dirty);
   if (screen.Palette() != palette_) {
     palette_ = screen.Palette();
@@ -170,11 +170,9 @@ void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
     const SDL_Rect shown = Blit(surface, layout, area);
     if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
   }
-  if (trace_ != nullptr) {
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
-    std::fprintf(trace_, "present %.6f %.3f %dx%d\n", Monotonic(), cpu * 1000.0,
-                 area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
-    std::fflush(trace_);
+  if (trace_.On()) {
+    trace_.Present((ThreadCpuSeconds() - cpuBefore) * 1000.0, area.x2 - area.x1 + 1,
+                   area.y2 - area.y1 + 1);
   }
 }
 
