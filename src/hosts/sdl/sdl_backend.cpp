@@ -11,32 +11,20 @@
 
 namespace qvz {
 
-namespace {
-
-// The volume as a gain of the speaker's level: loudness follows the square of it, so that the
-// steps of the setting sound about even.
-double VolumeGain(int volume) {
-  const double v = std::clamp(volume, 0, 100) / 100.0;
-  return v * v;
-}
-
-}  // namespace
-
 SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
     : options_(std::move(options)),
       trace_(options_.tracePath, clock_),
+      audio_(options_.volume, clock_, trace_),
       attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
       palette_(DefaultPalette()),
-      speaker_(Speaker::kSampleRate, VolumeGain(options_.volume)),
       printer_(printer),
       files_(files) {}
 
 SdlBackend::~SdlBackend() {
-  // The callback renders from speaker_: the device goes before the speaker does.
-  CloseAudio();
+  audio_.Close();
   CloseGamepads();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (videoTried_ || audioTried_) SDL_Quit();
+  if (videoTried_ || audio_.Started()) SDL_Quit();
 }
 
 void SdlBackend::Terminal(std::string_view text) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hosts/sdl/gamepad.h"
+#include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_options.h"
 #include "hosts/sdl/sdl_trace.h"
@@ -63,8 +64,8 @@ class SdlBackend : public Backend {
 
   void Terminal(std::string_view text) override;
 
-  void QueueTones(const std::vector<Tone>& tones) override;
-  double SoundPending() override;
+  void QueueTones(const std::vector<Tone>& tones) override { audio_.QueueTones(tones); }
+  double SoundPending() override { return audio_.SoundPending(); }
 
   std::uint8_t PrinterStatus() override { return printer_.Status(); }
   bool PrintJob(std::string_view cp437Text) override;
@@ -102,24 +103,13 @@ class SdlBackend : public Backend {
   SDL_Rect Blit(SDL_Surface* surface, const Layout& layout, const Rect& area);
   void Repaint();
 
-  // Starts SDL's audio, so that a device can be opened when sound comes; opens none.
-  void OpenAudio();
-  // Opens the audio device if it is closed; false when there is none to be had. Called with
-  // audioMutex_ held.
-  bool OpenAudioDevice();
-  // The audio keeper's thread: closes the device after a second with nothing to play, and opens
-  // it afresh when a new device does not start the queued sound.
-  void KeepAudio();
-  // Stops the keeper and closes the device; at the end of the run.
-  void CloseAudio();
   // WaitUntil without its trace line.
   void SleepUntil(double until);
-
-  static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   SdlOptions options_;
   SdlClock clock_;
   SdlTrace trace_;
+  SdlAudio audio_;
 
   bool videoTried_ = false;
   bool videoReady_ = false;
@@ -140,30 +130,6 @@ class SdlBackend : public Backend {
   bool padsReady_ = false;
   std::map<std::int32_t, _SDL_GameController*> pads_;  // by SDL_JoystickID
   PadKeys padKeys_;
-
-  Speaker speaker_;
-  bool audioTried_ = false;
-  bool audioReady_ = false;   // SDL's audio is up
-  bool audioFailed_ = false;  // no device could be opened: tones are only timed
-  // With no audio device the tones are only timed: when the last queued one would end.
-  double silentEnd_ = 0;
-  // The device is opened by the game's thread when sound is queued (about a millisecond) and
-  // closed by the keeper after a second of silence (tens of milliseconds, off the game's path).
-  // audio_ and the keeper's state are guarded by audioMutex_; tones are queued under it too, so
-  // the keeper never closes a device that has sound to play.
-  std::mutex audioMutex_;
-  std::condition_variable audioWake_;
-  std::thread audioKeeper_;
-  bool audioQuit_ = false;
-  std::uint32_t audio_ = 0;  // SDL_AudioDeviceID, 0 while closed
-  // When audio_ was opened, whether it has rendered queued sound yet, and how often it has been
-  // opened afresh for sound that did not start (see KeepAudio).
-  std::chrono::steady_clock::time_point openedAt_;
-  std::atomic<bool> deviceRendered_{false};
-  int restarts_ = 0;
-  // For the trace: when sound was queued into a silent speaker, until its first sample is
-  // rendered (negative when nothing is on its way).
-  std::atomic<double> onsetQueued_{-1};
 
   Printer& printer_;
   Storage& files_;

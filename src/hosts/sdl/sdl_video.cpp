@@ -146,7 +146,7 @@ void SdlBackend::OpenDisplay() {
   }
   SDL_StartTextInput();
   Repaint();
-  OpenAudio();
+  audio_.Start();
   OpenGamepads();
 }
 
