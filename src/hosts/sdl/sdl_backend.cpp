@@ -12,19 +12,23 @@
 namespace qvz {
 
 SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
-    : options_(std::move(options)),
-      trace_(options_.tracePath, clock_),
-      audio_(options_.volume, clock_, trace_),
-      attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
-      palette_(DefaultPalette()),
+    : trace_(options.tracePath, clock_),
+      video_(options, trace_),
+      audio_(options.volume, clock_, trace_),
       printer_(printer),
       files_(files) {}
 
 SdlBackend::~SdlBackend() {
   audio_.Close();
   CloseGamepads();
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (videoTried_ || audio_.Started()) SDL_Quit();
+  video_.Close();
+  if (video_.Started() || audio_.Started()) SDL_Quit();
+}
+
+void SdlBackend::OpenDisplay() {
+  if (!video_.Open()) return;
+  audio_.Start();
+  OpenGamepads();
 }
 
 void SdlBackend::Terminal(std::string_view text) {

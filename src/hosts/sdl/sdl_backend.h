@@ -25,6 +25,7 @@
 #include "hosts/sdl/sdl_clock.h"
 #include "hosts/sdl/sdl_options.h"
 #include "hosts/sdl/sdl_trace.h"
+#include "hosts/sdl/sdl_video.h"
 #include "machine/backend.h"
 #include "machine/printer.h"
 #include "machine/screen.h"
@@ -35,9 +36,6 @@ union SDL_Event;
 struct SDL_KeyboardEvent;
 struct _SDL_GameController;  // SDL_GameController
 struct SDL_WindowEvent;
-struct SDL_Rect;
-struct SDL_Surface;
-struct SDL_Window;
 
 namespace qvz {
 
@@ -49,18 +47,18 @@ class SdlBackend : public Backend {
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
 
-  bool DisplayAvailable() override;
+  bool DisplayAvailable() override { return video_.Available(); }
   void OpenDisplay() override;
   // Why no display could be had, with what to do about it (one line); empty while there was
   // no need for one or it opened.
-  const std::string& DisplayProblem() const { return displayProblem_; }
+  const std::string& DisplayProblem() const { return video_.Problem(); }
 
   double Monotonic() override { return clock_.Seconds(); }
   double StartTimeOfDay() override { return clock_.StartTimeOfDay(); }
   void WaitUntil(double until) override;
   void PollInput(std::vector<KeyPress>& out) override;
 
-  void Present(const Screen& screen, const Rect& dirty) override;
+  void Present(const Screen& screen, const Rect& dirty) override { video_.Present(screen, dirty); }
 
   void Terminal(std::string_view text) override;
 
@@ -74,13 +72,6 @@ class SdlBackend : public Backend {
   void Mark(std::string_view what) override { trace_.Moment(what); }
 
  private:
-  // Where the 640 x 480 picture lies in the window: its scale and top-left corner.
-  struct Layout {
-    int scale = 1;
-    int left = 0;
-    int top = 0;
-  };
-
   // Key presses found in the events go to pending_, where they also end a wait.
   void HandleEvent(const SDL_Event& event);
   void HandleKeyDown(const SDL_KeyboardEvent& key);
@@ -94,33 +85,13 @@ class SdlBackend : public Backend {
   void DeliverPadRepeats();
   void Deliver(KeyPress press);
 
-  void ToggleFullscreen();
-  // Print Screen or Ctrl+F5: the game's screen as a PNG in the screenshot folder, its path on
-  // standard output. The game never sees the key.
-  void TakeScreenshot();
-  Layout CurrentLayout(const SDL_Surface* surface) const;
-  // Draws part of the picture into the window surface; answers the window rectangle drawn.
-  SDL_Rect Blit(SDL_Surface* surface, const Layout& layout, const Rect& area);
-  void Repaint();
-
   // WaitUntil without its trace line.
   void SleepUntil(double until);
 
-  SdlOptions options_;
   SdlClock clock_;
   SdlTrace trace_;
+  SdlVideo video_;
   SdlAudio audio_;
-
-  bool videoTried_ = false;
-  bool videoReady_ = false;
-  std::string displayProblem_;
-  SDL_Window* window_ = nullptr;
-
-  // The game's screen, as last handed to Present: what a screenshot saves.
-  const Screen* screen_ = nullptr;
-  // The last picture shown, kept for repainting after an expose or a resize.
-  std::vector<std::uint8_t> attributes_;
-  std::array<PaletteEntry, 16> palette_{};
 
   std::vector<KeyPress> pending_;
   // The character a keypad key already delivered, whose text event is to be dropped.

@@ -76,7 +76,7 @@ void SdlBackend::SleepUntil(double until) {
     const int timeout = ms > std::numeric_limits<int>::max() / 2
                             ? std::numeric_limits<int>::max() / 2
                             : static_cast<int>(ms);
-    if (!videoReady_) {
+    if (!video_.Ready()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
       continue;
     }
@@ -86,7 +86,7 @@ void SdlBackend::SleepUntil(double until) {
 }
 
 void SdlBackend::PollInput(std::vector<KeyPress>& out) {
-  if (videoReady_) {
+  if (video_.Ready()) {
     const double now = Monotonic();
     if (now - lastPump_ >= kPumpInterval) {
       lastPump_ = now;
@@ -130,11 +130,11 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& key) {
   swallowText_ = 0;
   const bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (sym.mod & KMOD_ALT) != 0) {
-    if (key.repeat == 0) ToggleFullscreen();
+    if (key.repeat == 0) video_.ToggleFullscreen();
     return;
   }
   if (IsScreenshotKey(sym)) {
-    if (key.repeat == 0) TakeScreenshot();
+    if (key.repeat == 0) video_.TakeScreenshot();
     return;
   }
   const KeyTranslation t = TranslateKey(sym);
@@ -156,7 +156,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& window) {
   switch (window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      Repaint();
+      video_.Repaint();
       break;
     default:
       break;
