@@ -2,25 +2,23 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
-#include <utility>
 
 namespace qvz {
 
 SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
     : trace_(options.tracePath, clock_),
       video_(options, trace_),
+      input_(clock_, trace_, video_),
       audio_(options.volume, clock_, trace_),
       printer_(printer),
       files_(files) {}
 
+// Each part lets go of what it holds of SDL, in this order, before SDL itself shuts down.
 SdlBackend::~SdlBackend() {
   audio_.Close();
-  CloseGamepads();
+  input_.CloseGamepads();
   video_.Close();
   if (video_.Started() || audio_.Started()) SDL_Quit();
 }
@@ -28,7 +26,7 @@ SdlBackend::~SdlBackend() {
 void SdlBackend::OpenDisplay() {
   if (!video_.Open()) return;
   audio_.Start();
-  OpenGamepads();
+  input_.OpenGamepads();
 }
 
 void SdlBackend::Terminal(std::string_view text) {

@@ -1,41 +1,27 @@
 // The machine on a Linux desktop: an SDL2 window shows the screen, the keyboard comes from its
-// key events and gamepads, the speaker plays through an SDL audio callback. One file per concern:
-// sdl_video.cpp (window and presents), sdl_input.cpp (time, waits, key events and gamepads),
-// gamepad.cpp (which key a gamepad's button gives), sdl_audio.cpp,
-// sdl_screenshot.cpp (Print Screen, Ctrl+F5), sdl_trace.cpp (the timing trace), sdl_backend.cpp
-// (the rest).
+// key events and gamepads, the speaker plays through an SDL audio device. SdlBackend wires parts
+// of its own to the machine's Backend:
+//   SdlClock (sdl_clock.h)    the steady clock and the time of day at the start
+//   SdlTrace (sdl_trace.h)    the timing trace (--trace FILE)
+//   SdlVideo (sdl_video.h)    the window, its scale and fullscreen, presents, screenshots
+//   SdlInput (sdl_input.h)    key events, gamepads and the waits they end
+//   SdlAudio (sdl_audio.h)    the speaker's device and the thread that keeps it
+// The rules page goes to a Printer, the setup file to a Storage.
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "hosts/sdl/gamepad.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_input.h"
 #include "hosts/sdl/sdl_options.h"
 #include "hosts/sdl/sdl_trace.h"
 #include "hosts/sdl/sdl_video.h"
 #include "machine/backend.h"
 #include "machine/printer.h"
-#include "machine/screen.h"
-#include "machine/speaker.h"
-
-// SDL stays out of the files that include this one.
-union SDL_Event;
-struct SDL_KeyboardEvent;
-struct _SDL_GameController;  // SDL_GameController
-struct SDL_WindowEvent;
 
 namespace qvz {
 
@@ -55,8 +41,8 @@ class SdlBackend : public Backend {
 
   double Monotonic() override { return clock_.Seconds(); }
   double StartTimeOfDay() override { return clock_.StartTimeOfDay(); }
-  void WaitUntil(double until) override;
-  void PollInput(std::vector<KeyPress>& out) override;
+  void WaitUntil(double until) override { input_.WaitUntil(until); }
+  void PollInput(std::vector<KeyPress>& out) override { input_.PollInput(out); }
 
   void Present(const Screen& screen, const Rect& dirty) override { video_.Present(screen, dirty); }
 
@@ -72,36 +58,11 @@ class SdlBackend : public Backend {
   void Mark(std::string_view what) override { trace_.Moment(what); }
 
  private:
-  // Key presses found in the events go to pending_, where they also end a wait.
-  void HandleEvent(const SDL_Event& event);
-  void HandleKeyDown(const SDL_KeyboardEvent& key);
-  void HandleText(const char* utf8);
-  void HandleWindowEvent(const SDL_WindowEvent& window);
-  // Gamepads come and go at any time; each one plugged in is opened.
-  void HandlePadEvent(const SDL_Event& event);
-  void OpenGamepads();
-  void CloseGamepads();
-  // Repeats of a held gamepad direction that are due.
-  void DeliverPadRepeats();
-  void Deliver(KeyPress press);
-
-  // WaitUntil without its trace line.
-  void SleepUntil(double until);
-
   SdlClock clock_;
   SdlTrace trace_;
   SdlVideo video_;
+  SdlInput input_;
   SdlAudio audio_;
-
-  std::vector<KeyPress> pending_;
-  // The character a keypad key already delivered, whose text event is to be dropped.
-  char swallowText_ = 0;
-  double lastPump_ = -1;
-
-  bool padsReady_ = false;
-  std::map<std::int32_t, _SDL_GameController*> pads_;  // by SDL_JoystickID
-  PadKeys padKeys_;
-
   Printer& printer_;
   Storage& files_;
 };

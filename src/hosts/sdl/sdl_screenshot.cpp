@@ -1,6 +1,7 @@
-#include <SDL.h>
-
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "hosts/posix/screenshot.h"
 #include "hosts/sdl/sdl_video.h"
