@@ -220,7 +220,7 @@ void SdlAudio::QueueTones(const std::vector<Tone>& tones) {
   }
   // No sound device: nothing is heard, but the tones still take their time.
   double end = std::max(silentEnd_, clock_.Seconds());
-  for (const Tone& tone : tones) end += tone.seconds + tone.gap;
+  for (const Tone& tone : tones) end += tone.Length();
   silentEnd_ = end;
 }
 
