@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "hosts/sdl/keyboard.h"
 #include "hosts/sdl/sdl_clock.h"
