@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Summarises timing traces of the real program (QVZ_TRACE=FILE, see sdl_backend.h).
+"""Summarises timing traces of the real program (QVZ_TRACE=FILE, see src/hosts/sdl/sdl_trace.h).
 
 Prints figures as "name value" lines:
   key_to_handler_ms_median / _p99   a key's arrival to the start of its handler

@@ -2,6 +2,7 @@
 // pages go to or come from. Everything else of the machine is shared logic (machine.h).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ struct Tone {
   double frequency = 0;
   double seconds = 0;
   double gap = 0;
+
+  // How long the tone holds the speaker's queue: its sound and its gap, where a length that is
+  // negative, infinite or not a number counts as none. The machine counts the queue by it, and
+  // a back end with no sound to play times the tones by it.
+  double Length() const {
+    const auto clean = [](double s) { return std::isfinite(s) && s > 0 ? s : 0.0; };
+    return clean(seconds) + clean(gap);
+  }
   bool operator==(const Tone&) const = default;
 };
 

@@ -21,11 +21,6 @@ constexpr double kSoundSlack = 1e-4;
 // asked again at once.
 constexpr double kMinSoundWait = 0.001;
 
-double EntrySeconds(const Tone& tone) {
-  const auto clean = [](double s) { return std::isfinite(s) && s > 0 ? s : 0.0; };
-  return clean(tone.seconds) + clean(tone.gap);
-}
-
 }  // namespace
 
 Machine::Machine(Backend& backend) : backend_(backend) {}
@@ -110,7 +105,7 @@ void Machine::QueueSound(const std::vector<Tone>& tones) {
       backend_.QueueTones(std::vector<Tone>(first, first + static_cast<std::ptrdiff_t>(count)));
     }
     for (auto it = first; it != first + static_cast<std::ptrdiff_t>(count); ++it) {
-      const double seconds = EntrySeconds(*it);
+      const double seconds = it->Length();
       if (seconds <= 0) continue;  // takes no time and no room
       sounding_.push_back(seconds);
       soundingSeconds_ += seconds;

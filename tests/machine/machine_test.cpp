@@ -324,6 +324,23 @@ TEST_F(MachineTest, MusicThatOverfillsTheQueueWaitsWhileTrapsRun) {
   EXPECT_THROW(m.PlayMusic(music + music), ProgramEnd);
 }
 
+// A tone whose length is negative, infinite or not a number takes neither room nor time, in the
+// machine's count and in the back end's timing alike: the sound around it keeps its length.
+TEST(MachineSoundTest, TonesOfNoLengthTakeNoTime) {
+  const double none[] = {-18.2, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()};
+  for (const double ticks : none) {
+    HeadlessBackend backend;
+    Machine m(backend);
+    m.SoundTone(440, 18.2);  // a second
+    m.SoundTone(440, ticks);
+    EXPECT_NEAR(backend.SoundPending(), 1.0, 1e-3) << ticks;
+    m.SoundTone(440, 18.2);
+    EXPECT_NEAR(backend.SoundPending(), 2.0, 1e-3) << ticks;
+    EXPECT_EQ(m.SoundEntriesQueued(), 2u) << ticks;
+  }
+}
+
 TEST_F(MachineTest, RandomUnitIsSeededAndInRange) {
   m.Randomize(1234);
   std::vector<float> a;

@@ -38,7 +38,7 @@ void HeadlessBackend::QueueTones(const std::vector<Tone>& tones) {
   double at = std::max(now_, soundEnd_);
   for (const Tone& t : tones) {
     if (keepHistory_) played_.push_back({at, t});
-    at += t.seconds + t.gap;
+    at += t.Length();
   }
   soundEnd_ = at;
 }

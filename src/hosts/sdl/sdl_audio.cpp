@@ -1,3 +1,5 @@
+#include "hosts/sdl/sdl_audio.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -5,9 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
-#include <vector>
-
-#include "hosts/sdl/sdl_backend.h"
 
 namespace qvz {
 
@@ -21,9 +20,16 @@ constexpr auto kIdleClose = std::chrono::milliseconds(1000);
 // How often the keeper looks at the speaker while the device is open.
 constexpr auto kKeeperLook = std::chrono::milliseconds(100);
 // A new device that has not asked for the queued sound by then is opened afresh, at most
-// kMaxRestarts times (see KeepAudio).
+// kMaxRestarts times (see AwaitFirstSamples).
 constexpr auto kFirstSamplesDue = std::chrono::milliseconds(8);
 constexpr int kMaxRestarts = 3;
+
+// The volume as a gain of the speaker's level: loudness follows the square of it, so that the
+// steps of the setting sound about even.
+double VolumeGain(int volume) {
+  const double v = std::clamp(volume, 0, 100) / 100.0;
+  return v * v;
+}
 
 // ALSA reports every step of a failed device search on standard error (eight lines when there is
 // no sound card at all). SDL loads the library itself; a silent error handler set here, in the
@@ -40,37 +46,86 @@ void SilenceAlsa() {
   // The library stays loaded: its handler is in use for as long as the program runs.
 }
 
-}  // namespace
-
-void SdlBackend::OpenAudio() {
-  if (audioTried_) return;
-  audioTried_ = true;
-  SilenceAlsa();
-  audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!audioReady_) std::fputs("qvz: no sound device: playing silently\n", stderr);
+// Closes devices without holding `lock`: closing blocks until the device's thread lets go.
+void CloseWithout(std::unique_lock<std::mutex>& lock,
+                  const std::vector<SDL_AudioDeviceID>& devices) {
+  lock.unlock();
+  for (const SDL_AudioDeviceID device : devices) SDL_CloseAudioDevice(device);
+  lock.lock();
 }
 
-bool SdlBackend::OpenAudioDevice() {
-  if (audio_ != 0) return true;
+}  // namespace
+
+// What the keeper's thread carries from one look to the next.
+struct SdlAudio::KeeperState {
+  // Devices replaced by fresh ones (see AwaitFirstSamples), closed once the sound flows.
+  std::vector<Device> setAside;
+  // Whether the speaker had nothing to play at the last look, and since when.
+  bool quiet = false;
+  Time quietSince;
+};
+
+SdlAudio::SdlAudio(int volume, const SdlClock& clock, SdlTrace& trace)
+    : clock_(clock), trace_(trace), speaker_(Speaker::kSampleRate, VolumeGain(volume)) {}
+
+// The callback renders from speaker_: the device goes before the speaker does.
+SdlAudio::~SdlAudio() {
+  Close();
+}
+
+void SdlAudio::Start() {
+  if (tried_) return;
+  tried_ = true;
+  SilenceAlsa();
+  ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!ready_) std::fputs("qvz: no sound device: playing silently\n", stderr);
+}
+
+bool SdlAudio::OpenDevice() {
+  if (device_ != 0) return true;
   SDL_AudioSpec want{};
   want.freq = Speaker::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = kAudioFrames;
-  want.callback = &SdlBackend::AudioCallback;
+  want.callback = &SdlAudio::Render;
   want.userdata = this;
   // No changes allowed: SDL converts to whatever the device takes, so the speaker's rate holds.
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (audio_ == 0) return false;
-  deviceRendered_ = false;  // before the callback can run
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) return false;
+  rendered_ = false;  // before the callback can run
   openedAt_ = std::chrono::steady_clock::now();
-  SDL_PauseAudioDevice(audio_, 0);
-  if (audioKeeper_.joinable()) {
-    audioWake_.notify_all();
+  SDL_PauseAudioDevice(device_, 0);
+  if (keeperThread_.joinable()) {
+    wake_.notify_all();
   } else {
-    audioKeeper_ = std::thread([this] { KeepAudio(); });
+    keeperThread_ = std::thread([this] { Keep(); });
   }
   return true;
+}
+
+void SdlAudio::Keep() {
+  pthread_setname_np(pthread_self(), "qvz-audio-keep");
+  std::unique_lock lock(mutex_);
+  KeeperState keeper;
+  while (!quit_) {
+    const Time now = std::chrono::steady_clock::now();
+    if (Starting()) {
+      AwaitFirstSamples(lock, now, keeper);
+    } else if (!keeper.setAside.empty()) {
+      CloseWithout(lock, std::exchange(keeper.setAside, {}));
+    } else if (device_ == 0) {
+      wake_.wait(lock);
+      keeper.quiet = false;
+    } else if (!CloseWhenIdle(lock, now, keeper)) {
+      wake_.wait_for(lock, kKeeperLook);
+    }
+  }
+  CloseWithout(lock, keeper.setAside);
+}
+
+bool SdlAudio::Starting() const {
+  return device_ != 0 && !rendered_ && restarts_ < kMaxRestarts && speaker_.Pending() > 0;
 }
 
 // SDL starts a device paused, and its audio thread hands the device silence until it is
@@ -78,126 +133,100 @@ bool SdlBackend::OpenAudioDevice() {
 // takes the silence and asks for the next samples only when the sink next wakes (a null sink:
 // up to two seconds). So a device that has not asked for the queued sound soon after opening is
 // paused, set aside and replaced by a fresh one; the set-aside ones are closed once the sound
-// flows. Closing blocks until the device's thread lets go, which is why it happens here.
-void SdlBackend::KeepAudio() {
-  pthread_setname_np(pthread_self(), "qvz-audio-keep");
-  std::unique_lock lock(audioMutex_);
-  bool quiet = false;
-  auto quietSince = std::chrono::steady_clock::now();
-  std::vector<SDL_AudioDeviceID> setAside;
-  while (!audioQuit_) {
-    const auto now = std::chrono::steady_clock::now();
-    const bool starting =
-        audio_ != 0 && !deviceRendered_ && restarts_ < kMaxRestarts && speaker_.Pending() > 0;
-    if (starting && now - openedAt_ >= kFirstSamplesDue) {
-      const SDL_AudioDeviceID stalled = audio_;
-      if (trace_ != nullptr) {
-        std::fprintf(trace_, "restart %.6f\n", Monotonic());
-        std::fflush(trace_);
-      }
-      SDL_PauseAudioDevice(stalled, 1);
-      audio_ = 0;
-      ++restarts_;
-      if (OpenAudioDevice()) {
-        setAside.push_back(stalled);
-      } else {
-        SDL_PauseAudioDevice(stalled, 0);
-        audio_ = stalled;
-        restarts_ = kMaxRestarts;
-      }
-      continue;
-    }
-    if (!starting && !setAside.empty()) {
-      const std::vector<SDL_AudioDeviceID> devices = std::exchange(setAside, {});
-      lock.unlock();
-      for (const SDL_AudioDeviceID device : devices) SDL_CloseAudioDevice(device);
-      lock.lock();
-      continue;
-    }
-    if (audio_ == 0) {
-      audioWake_.wait(lock);
-      quiet = false;
-      continue;
-    }
-    if (starting) {
-      audioWake_.wait_until(lock, openedAt_ + kFirstSamplesDue);
-      continue;
-    }
-    if (speaker_.Pending() > 0) {
-      quiet = false;
-    } else if (!quiet) {
-      quiet = true;
-      quietSince = now;
-    } else if (now - quietSince >= kIdleClose) {
-      // Paused first, under the lock: its callback never runs again, and sound queued from now
-      // on opens a new device. The slow close then happens without the lock.
-      const SDL_AudioDeviceID device = audio_;
-      SDL_PauseAudioDevice(device, 1);
-      audio_ = 0;
-      quiet = false;
-      lock.unlock();
-      SDL_CloseAudioDevice(device);
-      lock.lock();
-      continue;
-    }
-    audioWake_.wait_for(lock, kKeeperLook);
+// flows.
+void SdlAudio::AwaitFirstSamples(std::unique_lock<std::mutex>& lock, Time now,
+                                 KeeperState& keeper) {
+  if (now - openedAt_ < kFirstSamplesDue) {
+    wake_.wait_until(lock, openedAt_ + kFirstSamplesDue);
+    return;
   }
-  lock.unlock();
-  for (const SDL_AudioDeviceID device : setAside) SDL_CloseAudioDevice(device);
+  ReplaceStalledDevice(keeper);
 }
 
-void SdlBackend::CloseAudio() {
+void SdlAudio::ReplaceStalledDevice(KeeperState& keeper) {
+  const Device stalled = device_;
+  trace_.Moment("restart");
+  SDL_PauseAudioDevice(stalled, 1);
+  device_ = 0;
+  ++restarts_;
+  if (OpenDevice()) {
+    keeper.setAside.push_back(stalled);
+    return;
+  }
+  // No fresh device to be had: the stalled one plays on, and is not replaced again.
+  SDL_PauseAudioDevice(stalled, 0);
+  device_ = stalled;
+  restarts_ = kMaxRestarts;
+}
+
+bool SdlAudio::CloseWhenIdle(std::unique_lock<std::mutex>& lock, Time now, KeeperState& keeper) {
+  if (speaker_.Pending() > 0) {
+    keeper.quiet = false;
+    return false;
+  }
+  if (!keeper.quiet) {
+    keeper.quiet = true;
+    keeper.quietSince = now;
+    return false;
+  }
+  if (now - keeper.quietSince < kIdleClose) return false;
+  // Paused first, under the lock: its callback never runs again, and sound queued from now on
+  // opens a new device. The slow close then happens without the lock.
+  const Device device = device_;
+  SDL_PauseAudioDevice(device, 1);
+  device_ = 0;
+  keeper.quiet = false;
+  CloseWithout(lock, {device});
+  return true;
+}
+
+void SdlAudio::Close() {
   {
-    std::lock_guard lock(audioMutex_);
-    audioQuit_ = true;
+    std::lock_guard lock(mutex_);
+    quit_ = true;
   }
-  audioWake_.notify_all();
-  if (audioKeeper_.joinable()) audioKeeper_.join();
-  if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  wake_.notify_all();
+  if (keeperThread_.joinable()) keeperThread_.join();
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
 }
 
-void SdlBackend::AudioCallback(void* self, std::uint8_t* stream, int length) {
-  auto* backend = static_cast<SdlBackend*>(self);
-  const int played = backend->speaker_.Render(reinterpret_cast<float*>(stream),
-                                              length / static_cast<int>(sizeof(float)));
-  if (played > 0 && !backend->deviceRendered_.load(std::memory_order_relaxed)) {
-    backend->deviceRendered_ = true;
-  }
-  if (played > 0 && backend->onsetQueued_.load(std::memory_order_relaxed) >= 0) {
-    const double queued = backend->onsetQueued_.exchange(-1);
-    if (queued >= 0 && backend->trace_ != nullptr) {
-      std::fprintf(backend->trace_, "onset %.6f %.6f\n", queued, backend->Monotonic());
-      std::fflush(backend->trace_);
-    }
+void SdlAudio::Render(void* self, std::uint8_t* stream, int length) {
+  auto* audio = static_cast<SdlAudio*>(self);
+  const int played = audio->speaker_.Render(reinterpret_cast<float*>(stream),
+                                            length / static_cast<int>(sizeof(float)));
+  if (played > 0 && !audio->rendered_.load(std::memory_order_relaxed)) audio->rendered_ = true;
+  if (played > 0 && audio->onsetQueued_.load(std::memory_order_relaxed) >= 0) {
+    const double queued = audio->onsetQueued_.exchange(-1);
+    if (queued >= 0) audio->trace_.Span("onset", queued, audio->clock_.Seconds());
   }
 }
 
-void SdlBackend::QueueTones(const std::vector<Tone>& tones) {
-  const double queuedAt = trace_ != nullptr ? Monotonic() : -1;
-  OpenAudio();
-  if (audioReady_ && !audioFailed_) {
-    std::lock_guard lock(audioMutex_);
+void SdlAudio::QueueTones(const std::vector<Tone>& tones) {
+  const double queuedAt = trace_.On() ? clock_.Seconds() : -1;
+  Start();
+  if (ready_ && !failed_) {
+    std::lock_guard lock(mutex_);
     // Queued before the device opens, so that its first samples are the tones' own.
     if (queuedAt >= 0 && speaker_.Pending() == 0) onsetQueued_ = queuedAt;
     speaker_.Queue(tones);
-    if (audio_ == 0) restarts_ = 0;
-    if (OpenAudioDevice()) return;
+    if (device_ == 0) restarts_ = 0;
+    if (OpenDevice()) return;
     // No device to be had: the tones are only timed.
     std::fputs("qvz: no sound device: playing silently\n", stderr);
     speaker_.Clear();
     onsetQueued_ = -1;
-    audioFailed_ = true;
+    failed_ = true;
   }
   // No sound device: nothing is heard, but the tones still take their time.
-  double end = std::max(silentEnd_, Monotonic());
-  for (const Tone& tone : tones) end += tone.seconds + tone.gap;
+  double end = std::max(silentEnd_, clock_.Seconds());
+  for (const Tone& tone : tones) end += tone.Length();
   silentEnd_ = end;
 }
 
-double SdlBackend::SoundPending() {
-  if (audioReady_ && !audioFailed_) return speaker_.Pending();
-  return std::max(0.0, silentEnd_ - Monotonic());
+double SdlAudio::SoundPending() {
+  if (ready_ && !failed_) return speaker_.Pending();
+  return std::max(0.0, silentEnd_ - clock_.Seconds());
 }
 
 }  // namespace qvz

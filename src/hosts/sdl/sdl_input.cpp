@@ -1,12 +1,19 @@
+#include "hosts/sdl/sdl_input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "hosts/sdl/keyboard.h"
-#include "hosts/sdl/sdl_backend.h"
+#include "hosts/sdl/sdl_clock.h"
+#include "hosts/sdl/sdl_trace.h"
+#include "hosts/sdl/sdl_video.h"
 
 namespace qvz {
 
@@ -53,26 +60,28 @@ PadAxis PadAxisOf(Uint8 axis) {
 
 }  // namespace
 
-double SdlBackend::Monotonic() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+SdlInput::SdlInput(const SdlClock& clock, SdlTrace& trace, SdlVideo& video)
+    : clock_(clock), trace_(trace), video_(video) {}
+
+SdlInput::~SdlInput() {
+  CloseGamepads();
 }
 
-void SdlBackend::WaitUntil(double until) {
-  if (trace_ == nullptr) {
+void SdlInput::WaitUntil(double until) {
+  if (!trace_.On()) {
     SleepUntil(until);
     return;
   }
-  const double from = Monotonic();
+  const double from = clock_.Seconds();
   SleepUntil(until);
-  std::fprintf(trace_, "wait %.6f %.6f\n", from, Monotonic());
-  std::fflush(trace_);
+  trace_.Span("wait", from, clock_.Seconds());
 }
 
-void SdlBackend::SleepUntil(double until) {
+void SdlInput::SleepUntil(double until) {
   while (pending_.empty()) {
     DeliverPadRepeats();
     if (!pending_.empty()) return;
-    const double now = Monotonic();
+    const double now = clock_.Seconds();
     if (until - now <= 0) return;
     // A held gamepad direction wakes the wait when it repeats.
     const double left = std::min(until, padKeys_.NextRepeat().value_or(until)) - now;
@@ -81,7 +90,7 @@ void SdlBackend::SleepUntil(double until) {
     const int timeout = ms > std::numeric_limits<int>::max() / 2
                             ? std::numeric_limits<int>::max() / 2
                             : static_cast<int>(ms);
-    if (!videoReady_) {
+    if (!video_.Ready()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
       continue;
     }
@@ -90,9 +99,9 @@ void SdlBackend::SleepUntil(double until) {
   }
 }
 
-void SdlBackend::PollInput(std::vector<KeyPress>& out) {
-  if (videoReady_) {
-    const double now = Monotonic();
+void SdlInput::PollInput(std::vector<KeyPress>& out) {
+  if (video_.Ready()) {
+    const double now = clock_.Seconds();
     if (now - lastPump_ >= kPumpInterval) {
       lastPump_ = now;
       SDL_Event event;
@@ -104,7 +113,7 @@ void SdlBackend::PollInput(std::vector<KeyPress>& out) {
   pending_.clear();
 }
 
-void SdlBackend::HandleEvent(const SDL_Event& event) {
+void SdlInput::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       Deliver(KeyPress::Quit());
@@ -130,16 +139,16 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
   }
 }
 
-void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& key) {
+void SdlInput::HandleKeyDown(const SDL_KeyboardEvent& key) {
   const SDL_Keysym& sym = key.keysym;
   swallowText_ = 0;
   const bool enter = sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (sym.mod & KMOD_ALT) != 0) {
-    if (key.repeat == 0) ToggleFullscreen();
+    if (key.repeat == 0) video_.ToggleFullscreen();
     return;
   }
   if (IsScreenshotKey(sym)) {
-    if (key.repeat == 0) TakeScreenshot();
+    if (key.repeat == 0) video_.TakeScreenshot();
     return;
   }
   const KeyTranslation t = TranslateKey(sym);
@@ -147,7 +156,7 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& key) {
   if (t.press) Deliver(*t.press);
 }
 
-void SdlBackend::HandleText(const char* utf8) {
+void SdlInput::HandleText(const char* utf8) {
   std::string_view text(utf8);
   // A keypad digit was already taken from its key event.
   if (swallowText_ != 0 && !text.empty() && text.front() == swallowText_) text.remove_prefix(1);
@@ -157,31 +166,31 @@ void SdlBackend::HandleText(const char* utf8) {
   for (const std::uint8_t c : chars) Deliver(KeyPress::Char(c));
 }
 
-void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& window) {
+void SdlInput::HandleWindowEvent(const SDL_WindowEvent& window) {
   switch (window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      Repaint();
+      video_.Repaint();
       break;
     default:
       break;
   }
 }
 
-void SdlBackend::OpenGamepads() {
+void SdlInput::OpenGamepads() {
   // Without a game-controller subsystem the game simply has no gamepads. Pads already plugged in
   // come as device events like the ones plugged in later.
   padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
-void SdlBackend::CloseGamepads() {
+void SdlInput::CloseGamepads() {
   for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
   pads_.clear();
   if (padsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   padsReady_ = false;
 }
 
-void SdlBackend::HandlePadEvent(const SDL_Event& event) {
+void SdlInput::HandlePadEvent(const SDL_Event& event) {
   std::vector<KeyPress> presses;
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: {
@@ -200,11 +209,11 @@ void SdlBackend::HandlePadEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       padKeys_.Button(event.cbutton.which, PadButtonOf(event.cbutton.button),
-                      event.type == SDL_CONTROLLERBUTTONDOWN, Monotonic(), presses);
+                      event.type == SDL_CONTROLLERBUTTONDOWN, clock_.Seconds(), presses);
       break;
     case SDL_CONTROLLERAXISMOTION:
-      padKeys_.Axis(event.caxis.which, PadAxisOf(event.caxis.axis), event.caxis.value, Monotonic(),
-                    presses);
+      padKeys_.Axis(event.caxis.which, PadAxisOf(event.caxis.axis), event.caxis.value,
+                    clock_.Seconds(), presses);
       break;
     default:
       break;
@@ -212,16 +221,16 @@ void SdlBackend::HandlePadEvent(const SDL_Event& event) {
   for (const KeyPress& press : presses) Deliver(press);
 }
 
-void SdlBackend::DeliverPadRepeats() {
+void SdlInput::DeliverPadRepeats() {
   if (!padKeys_.NextRepeat()) return;
   std::vector<KeyPress> presses;
-  padKeys_.Repeat(Monotonic(), presses);
+  padKeys_.Repeat(clock_.Seconds(), presses);
   for (const KeyPress& press : presses) Deliver(press);
 }
 
-void SdlBackend::Deliver(KeyPress press) {
+void SdlInput::Deliver(KeyPress press) {
   pending_.push_back(press);
-  Trace("key");
+  trace_.Moment("key");
 }
 
 }  // namespace qvz

@@ -1,13 +1,14 @@
-#include <SDL.h>
-
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "hosts/posix/screenshot.h"
-#include "hosts/sdl/sdl_backend.h"
+#include "hosts/sdl/sdl_video.h"
 
 namespace qvz {
 
-void SdlBackend::TakeScreenshot() {
+void SdlVideo::TakeScreenshot() {
   if (screen_ == nullptr) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};

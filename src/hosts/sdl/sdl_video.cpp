@@ -1,3 +1,5 @@
+#include "hosts/sdl/sdl_video.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -7,8 +9,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string>
-
-#include "hosts/sdl/sdl_backend.h"
+#include <utility>
 
 namespace qvz {
 
@@ -99,9 +100,19 @@ WidenRow WidenFor(int bytesPerPixel, int scale) {
 
 }  // namespace
 
-bool SdlBackend::DisplayAvailable() {
-  if (!videoTried_) {
-    videoTried_ = true;
+SdlVideo::SdlVideo(SdlOptions options, SdlTrace& trace)
+    : options_(std::move(options)),
+      trace_(trace),
+      attributes_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0),
+      palette_(DefaultPalette()) {}
+
+SdlVideo::~SdlVideo() {
+  Close();
+}
+
+bool SdlVideo::Available() {
+  if (!tried_) {
+    tried_ = true;
     // The window surface is shown as it is; letting SDL route it through a GL texture would
     // bring in the whole GL stack for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -111,15 +122,15 @@ bool SdlBackend::DisplayAvailable() {
     if (options_.videoDriver.empty() && options_.waylandDisplay.empty()) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
-    videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
-                  ShowsOnScreen(SDL_GetCurrentVideoDriver(), options_.videoDriver);
-    if (!videoReady_) displayProblem_ = WhyNoDisplay(options_);
+    ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
+             ShowsOnScreen(SDL_GetCurrentVideoDriver(), options_.videoDriver);
+    if (!ready_) problem_ = WhyNoDisplay(options_);
   }
-  return videoReady_;
+  return ready_;
 }
 
-void SdlBackend::OpenDisplay() {
-  if (window_ != nullptr || !DisplayAvailable()) return;
+bool SdlVideo::Open() {
+  if (window_ != nullptr || !Available()) return false;
   SDL_Rect usable{};
   const int fits = ScaleForDesktop(usable);
   int scale = options_.scale;
@@ -146,14 +157,18 @@ void SdlBackend::OpenDisplay() {
   }
   SDL_StartTextInput();
   Repaint();
-  OpenAudio();
-  OpenGamepads();
+  return true;
 }
 
-void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
+void SdlVideo::Close() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void SdlVideo::Present(const Screen& screen, const Rect& dirty) {
   if (window_ == nullptr) return;
   screen_ = &screen;
-  const double cpuBefore = trace_ != nullptr ? ThreadCpuSeconds() : 0;
+  const double cpuBefore = trace_.On() ? ThreadCpuSeconds() : 0;
   Rect area = ClampToScreen(dirty);
   if (screen.Palette() != palette_) {
     palette_ = screen.Palette();
@@ -170,15 +185,13 @@ void SdlBackend::Present(const Screen& screen, const Rect& dirty) {
     const SDL_Rect shown = Blit(surface, layout, area);
     if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
   }
-  if (trace_ != nullptr) {
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
-    std::fprintf(trace_, "present %.6f %.3f %dx%d\n", Monotonic(), cpu * 1000.0,
-                 area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
-    std::fflush(trace_);
+  if (trace_.On()) {
+    trace_.Present((ThreadCpuSeconds() - cpuBefore) * 1000.0, area.x2 - area.x1 + 1,
+                   area.y2 - area.y1 + 1);
   }
 }
 
-SdlBackend::Layout SdlBackend::CurrentLayout(const SDL_Surface* surface) const {
+SdlVideo::Layout SdlVideo::CurrentLayout(const SDL_Surface* surface) const {
   Layout layout;
   layout.scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
   layout.left = (surface->w - kScreenWidth * layout.scale) / 2;
@@ -186,7 +199,7 @@ SdlBackend::Layout SdlBackend::CurrentLayout(const SDL_Surface* surface) const {
   return layout;
 }
 
-SDL_Rect SdlBackend::Blit(SDL_Surface* surface, const Layout& layout, const Rect& area) {
+SDL_Rect SdlVideo::Blit(SDL_Surface* surface, const Layout& layout, const Rect& area) {
   const int s = layout.scale;
   // Only screen pixels whose whole block lies in the window are drawn (a window smaller than
   // the picture cuts it off).
@@ -218,9 +231,7 @@ SDL_Rect SdlBackend::Blit(SDL_Surface* surface, const Layout& layout, const Rect
   return SDL_Rect{layout.left + x1 * s, layout.top + y1 * s, (x2 - x1 + 1) * s, (y2 - y1 + 1) * s};
 }
 
-// Draws the whole window anew from the last picture: after an expose, a resize or a change
-// between window and fullscreen.
-void SdlBackend::Repaint() {
+void SdlVideo::Repaint() {
   if (window_ == nullptr) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
@@ -229,7 +240,7 @@ void SdlBackend::Repaint() {
   SDL_UpdateWindowSurface(window_);
 }
 
-void SdlBackend::ToggleFullscreen() {
+void SdlVideo::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   Repaint();

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "machine/cp437.h"
 #include "hosts/web/web_page.h"
+#include "machine/cp437.h"
 
 namespace qvz {
 
@@ -133,10 +133,7 @@ void WebBackend::QueueTones(const std::vector<Tone>& tones) {
   }
   // No sound yet: nothing is heard, but the tones still take their time.
   double end = std::max(silentEnd_, Monotonic());
-  for (const Tone& tone : tones) {
-    if (std::isfinite(tone.seconds) && tone.seconds > 0) end += tone.seconds;
-    if (std::isfinite(tone.gap) && tone.gap > 0) end += tone.gap;
-  }
+  for (const Tone& tone : tones) end += tone.Length();
   silentEnd_ = end;
 }
 
