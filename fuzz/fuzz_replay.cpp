@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/session/session.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/posix/posix_storage.h"
 #include "hosts/replay/replay_format.h"
-#include "apps/session/session.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "invariants.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/posix/posix_storage.h"
+#include "invariants.h"
 #include "program/program.h"
 #include "screens/colour_menu.h"
 #include "screens/high_scores.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "hosts/headless/headless_backend.h"
-#include "machine/machine.h"
 #include "hosts/posix/posix_storage.h"
+#include "machine/machine.h"
 #include "state/game.h"
 
 namespace qvz::testing {

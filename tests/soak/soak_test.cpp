@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "invariants.h"
 #include "hosts/posix/posix_storage.h"
+#include "invariants.h"
 #include "program/program.h"
 #include "test_support.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/folders.h"
+#include "apps/desktop/settings.h"
+#include "apps/session/session.h"
 #include "hosts/posix/posix_storage.h"
 #include "hosts/printer/cups_printer.h"
 #include "hosts/sdl/end_signals.h"
 #include "hosts/sdl/sdl_backend.h"
-#include "apps/desktop/folders.h"
-#include "apps/session/session.h"
-#include "apps/desktop/settings.h"
 #include "state/files/setup_file.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "machine/backend.h"
 #include "hosts/replay/replay_format.h"
+#include "machine/backend.h"
 
 namespace qvz {
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/gamepad.h"
 #include "machine/backend.h"
 #include "machine/printer.h"
 #include "machine/screen.h"
-#include "hosts/sdl/gamepad.h"
 #include "machine/speaker.h"
 
 // SDL stays out of the files that include this one.

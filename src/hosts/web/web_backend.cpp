@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "machine/cp437.h"
 #include "hosts/web/web_page.h"
+#include "machine/cp437.h"
 
 namespace qvz {
 

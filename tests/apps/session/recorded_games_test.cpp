@@ -15,9 +15,9 @@
 #include <memory>
 #include <sstream>
 
+#include "apps/session/session.h"
 #include "bot.h"
 #include "hosts/posix/posix_storage.h"
-#include "apps/session/session.h"
 #include "screens/key_script.h"
 #include "test_support.h"
 

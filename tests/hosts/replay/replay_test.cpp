@@ -11,9 +11,9 @@
 #include <random>
 #include <sstream>
 
+#include "apps/session/session.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/replay/replay_format.h"
-#include "apps/session/session.h"
 #include "screens/key_script.h"
 #include "state/files/setup_file.h"
 #include "test_support.h"

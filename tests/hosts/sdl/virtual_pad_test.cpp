@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/session/session.h"
+#include "hosts/sdl/sdl_backend.h"
 #include "machine/memory_storage.h"
 #include "machine/printer.h"
-#include "hosts/sdl/sdl_backend.h"
-#include "apps/session/session.h"
 #include "state/game.h"
 #include "test_support.h"
 
