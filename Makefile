@@ -106,8 +106,10 @@ serve-web: web
 	@echo "qvz in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-# The real page in headless Chromium; `make bench` includes its budgets (web-bench).
+# The wall between the parts, compiled with emscripten (tests/wall/check.sh), then the real page
+# in headless Chromium; `make bench` includes its budgets (web-bench).
 web-check: web
+	bash tests/wall/check.sh $(WEB_BUILD)
 	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs
 
 web-bench: web
