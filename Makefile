@@ -4,9 +4,13 @@
 #                 browser build's too)
 #   make bench    the benchmarks and whole-program measurements (docs/performance.md)
 #   make docs     the README's table of settings and the man page, from the settings table
+# Each build folder is configured from its preset in CMakePresets.json (program and default:
+# build/; sanitize: build-sanitize/; fuzz: build-fuzz/; web: build-web/). BUILD=DIR puts them in
+# DIR, DIR-sanitize and DIR-fuzz instead; CMAKE_FLAGS adds cache settings to the native builds'
+# (e.g. -DCMAKE_CXX_COMPILER_LAUNCHER=ccache).
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS ?=
 ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
@@ -21,7 +25,7 @@ deps-run:
 	@bash scripts/install-deps.sh run
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset program -B $(BUILD) $(CMAKE_FLAGS)
 
 run: deps-run $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target qvz
@@ -30,7 +34,7 @@ run: deps-run $(BUILD)/CMakeCache.txt
 # Whatever the build folder was configured with before, the checks build the tests and stop at
 # any compiler warning.
 check-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON -DQVZ_WERROR=ON > /dev/null
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build: check-build
@@ -48,8 +52,7 @@ sanitize: sanitize-build
 	$(SANITIZER_ENV) ./$(BUILD)-sanitize/qvz_tests --gtest_brief=1
 
 sanitize-build: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQVZ_SANITIZE=ON -DQVZ_TESTS=ON \
-	  -DQVZ_WERROR=ON > /dev/null
+	cmake --preset sanitize -B $(BUILD)-sanitize $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target qvz_tests
 
 # The fuzz targets of fuzz/ (libFuzzer, built with clang): `make fuzz` runs each for
@@ -57,8 +60,7 @@ sanitize-build: deps
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQVZ_FUZZ=ON -DQVZ_WERROR=ON > /dev/null
+	cmake --preset fuzz -B $(BUILD)-fuzz $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: fuzz-build
@@ -78,13 +80,13 @@ soak: sanitize-build
 # moments of its saves TORTURE_ROUNDS times, and the setup file checked after each kill.
 TORTURE_ROUNDS ?= 600
 torture: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz_torture
 	python3 tests/torture/torture.py $(BUILD)/qvz_torture --rounds $(TORTURE_ROUNDS) \
 	  --folder $(BUILD)/torture
 
 bench: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz qvz_bench
 	bash bench/run.sh $(BUILD)
 
@@ -98,8 +100,7 @@ web-deps:
 
 web: deps web-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target icon
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) \
-	  > /dev/null
+	cmake --preset web -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) > /dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
