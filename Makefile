@@ -4,6 +4,7 @@
 #                 browser build's too)
 #   make bench    the benchmarks and whole-program measurements (docs/performance.md)
 #   make docs     the README's table of settings and the man page, from the settings table
+#   make lint     clang-format over the tracked C++ files, clang-tidy (.clang-tidy) over src/
 # Each build folder is configured from its preset in CMakePresets.json (program and default:
 # build/; sanitize: build-sanitize/; fuzz: build-fuzz/; web: build-web/). BUILD=DIR puts them in
 # DIR, DIR-sanitize and DIR-fuzz instead; CMAKE_FLAGS adds cache settings to the native builds'
@@ -15,7 +16,7 @@ ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps serve-web \
-        web-check web-bench torture
+        web-check web-bench torture lint
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -137,6 +138,15 @@ uninstall:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The format of every tracked C++ file, then clang-tidy over the sources of src/ that the build's
+# compile_commands.json lists (the browser's host only builds with emscripten), JOBS at a time.
+lint: deps $(BUILD)/CMakeCache.txt
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD) '^$(CURDIR)/src/' > $(BUILD)/lint.log 2>&1 || \
+	  { grep -v -E '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header-filter)' \
+	      $(BUILD)/lint.log; exit 1; }
+	@echo "lint: nothing found in $$(grep -c '^clang-tidy' $(BUILD)/lint.log) sources of src/"
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD)
