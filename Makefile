@@ -4,14 +4,19 @@
 #                 browser build's too)
 #   make bench    the benchmarks and whole-program measurements (docs/performance.md)
 #   make docs     the README's table of settings and the man page, from the settings table
+#   make lint     clang-format over the tracked C++ files, clang-tidy (.clang-tidy) over src/
+# Each build folder is configured from its preset in CMakePresets.json (program and default:
+# build/; sanitize: build-sanitize/; fuzz: build-fuzz/; web: build-web/). BUILD=DIR puts them in
+# DIR, DIR-sanitize and DIR-fuzz instead; CMAKE_FLAGS adds cache settings to the native builds'
+# (e.g. -DCMAKE_CXX_COMPILER_LAUNCHER=ccache).
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS ?=
 ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps serve-web \
-        web-check web-bench torture
+        web-check web-bench torture lint
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -21,7 +26,7 @@ deps-run:
 	@bash scripts/install-deps.sh run
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset program -B $(BUILD) $(CMAKE_FLAGS)
 
 run: deps-run $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target qvz
@@ -30,7 +35,7 @@ run: deps-run $(BUILD)/CMakeCache.txt
 # Whatever the build folder was configured with before, the checks build the tests and stop at
 # any compiler warning.
 check-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON -DQVZ_WERROR=ON > /dev/null
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build: check-build
@@ -48,8 +53,7 @@ sanitize: sanitize-build
 	$(SANITIZER_ENV) ./$(BUILD)-sanitize/qvz_tests --gtest_brief=1
 
 sanitize-build: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQVZ_SANITIZE=ON -DQVZ_TESTS=ON \
-	  -DQVZ_WERROR=ON > /dev/null
+	cmake --preset sanitize -B $(BUILD)-sanitize $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)-sanitize -j $(JOBS) --target qvz_tests
 
 # The fuzz targets of fuzz/ (libFuzzer, built with clang): `make fuzz` runs each for
@@ -57,8 +61,7 @@ sanitize-build: deps
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQVZ_FUZZ=ON -DQVZ_WERROR=ON > /dev/null
+	cmake --preset fuzz -B $(BUILD)-fuzz $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: fuzz-build
@@ -78,13 +81,13 @@ soak: sanitize-build
 # moments of its saves TORTURE_ROUNDS times, and the setup file checked after each kill.
 TORTURE_ROUNDS ?= 600
 torture: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz_torture
 	python3 tests/torture/torture.py $(BUILD)/qvz_torture --rounds $(TORTURE_ROUNDS) \
 	  --folder $(BUILD)/torture
 
 bench: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQVZ_TESTS=ON > /dev/null
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz qvz_bench
 	bash bench/run.sh $(BUILD)
 
@@ -99,16 +102,17 @@ web-deps:
 
 web: deps web-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target icon web_keys
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) \
-	  > /dev/null
+	cmake --preset web -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) > /dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 serve-web: web
 	@echo "qvz in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-# The real page in headless Chromium; `make bench` includes its budgets (web-bench).
+# The wall between the parts, compiled with emscripten (tests/wall/check.sh), then the real page
+# in headless Chromium; `make bench` includes its budgets (web-bench).
 web-check: web
+	bash tests/wall/check.sh $(WEB_BUILD)
 	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs
 
 web-bench: web
@@ -135,6 +139,15 @@ uninstall:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The format of every tracked C++ file, then clang-tidy over the sources of src/ that the build's
+# compile_commands.json lists (the browser's host only builds with emscripten), JOBS at a time.
+lint: deps $(BUILD)/CMakeCache.txt
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD) '^$(CURDIR)/src/' > $(BUILD)/lint.log 2>&1 || \
+	  { grep -v -E '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header-filter)' \
+	      $(BUILD)/lint.log; exit 1; }
+	@echo "lint: nothing found in $$(grep -c '^clang-tidy' $(BUILD)/lint.log) sources of src/"
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD)

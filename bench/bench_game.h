@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "hosts/headless/headless_backend.h"
-#include "machine/machine.h"
 #include "hosts/posix/posix_storage.h"
+#include "machine/machine.h"
 #include "state/game.h"
 
 namespace qvz::bench {

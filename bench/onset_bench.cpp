@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "machine/memory_storage.h"
 #include "hosts/printer/cups_printer.h"
 #include "hosts/sdl/sdl_backend.h"
+#include "machine/memory_storage.h"
 
 namespace qvz::bench {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "machine/machine.h"
-#include "machine/memory_storage.h"
 #include "hosts/printer/cups_printer.h"
 #include "hosts/sdl/sdl_backend.h"
+#include "machine/machine.h"
+#include "machine/memory_storage.h"
 
 namespace qvz::bench {
 namespace {

@@ -67,3 +67,8 @@ add_custom_command(OUTPUT ${QVZ_SITE_FILES}
           ${QVZ_HOST_BUILD}/qvz.png
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${QVZ_SITE_FILES} qvz_web)
+
+# The wall, proven by the compiler here too: `make web-check` runs tests/wall/check.sh on this
+# folder (cmake/wall.cmake).
+set(QVZ_WALL_HOST_HEADER hosts/web/web_storage.h)
+include(cmake/wall.cmake)

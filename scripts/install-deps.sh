@@ -12,7 +12,7 @@ if [ "${1:-}" != run ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
-    cups cups-bsd python3 sox clang clang-format libclang-rt-14-dev
+    cups cups-bsd python3 sox clang clang-format clang-tidy libclang-rt-14-dev
     desktop-file-utils appstream
   )
 fi

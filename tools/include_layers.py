@@ -1,56 +1,67 @@
 #!/usr/bin/env python3
-"""The include graph of src/ by layer, and the includes that climb a layer.
+"""The include graph of src/ by room, and the includes that break the wall.
 
-    python3 tools/include_layers.py [SRC] [--dot FILE] [--old]
+    python3 tools/include_layers.py [SRC] [--dot FILE]
 
-Each file of src/ belongs to the layer of its first folder: platform (0), state (1), rules (2),
-screens (3), program (4). An include from a file to a file of a higher layer climbs. The program
-prints the count of includes between each pair of layers and every include that climbs, and
-exits with status 1 when there is any, or when a file above the machine includes a header of the
-host (SDL, CUPS, libpng, zlib, POSIX files). --dot writes the graph of folders for Graphviz.
+Each file of src/ belongs to a room: the machine (layer 0) and the game's layers above it, state
+(1), rules (2), screens (3) and program (4), which are the same on every host; each host of
+src/hosts (hosts/sdl, hosts/web, ...), beside the game, seeing only the machine and the other
+hosts; each start of src/apps (apps/desktop, apps/web, apps/session), which sees everything.
 
---old reads a tree of the earlier layout (src/frame, board, cats, graphics, menus, scores), in
-which folders mixed layers: each file is put in the layer its content belongs to (the table
-below), so the two layouts can be compared.
+An include is a fault when it climbs: from a layer of the machine or the game to a higher layer;
+from a host to the game; from anything but a start to a start. Reaching a host from the machine or
+the game is a fault too: a "hosts/..." include, or a header of the host's system (SDL, CUPS,
+libpng, zlib, emscripten, POSIX files, threads and shared libraries). The program prints the count
+of includes between each pair of rooms and every fault, and exits with status 1 when there is any.
+--dot writes the graph of folders for Graphviz.
 """
 import collections
 import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "state", "rules", "screens", "program"]
-
-# The earlier layout, file by file (stem without extension) -> layer.
-OLD = {
-    "frame/game": "state", "frame/move_queue": "state", "frame/status": "state",
-    "frame/program": "program", "frame/end_game": "program", "frame/session": "program",
-    "frame/main": "program",
-    "board/board": "state", "board/mouse": "rules", "board/captures": "rules",
-    "board/level": "program",
-    "cats/cat_turn": "rules", "cats/move_choice": "rules", "cats/timing": "rules",
-    "graphics/sprites": "state", "graphics/setup_file": "state",
-    "graphics/delivered_setup": "state", "graphics/colour_menu": "screens",
-    "graphics/pixel_editor": "screens",
-    "menus/options": "screens", "menus/rules": "screens",
-    "scores/tunes": "rules", "scores/high_scores": "screens",
-}
+LAYERS = ["machine", "state", "rules", "screens", "program"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-HOST = re.compile(r'^\s*#\s*include\s+<((?:SDL|cups/|png|zlib|fcntl|unistd|dirent|sys/)[^>]*)>',
-                  re.M)
+SYSTEM_OF_HOST = re.compile(
+    r'^\s*#\s*include\s+<((?:SDL|cups/|png|zlib|emscripten|fcntl|unistd|dirent|pthread|dlfcn|'
+    r'sys/)[^>]*)>', re.M)
 
 
-def layer_of(relative, old):
-    stem = str(relative.with_suffix(""))
-    if old and stem in OLD:
-        return OLD[stem]
-    top = relative.parts[0]
-    return top if top in LAYERS else None
+def room_of(relative):
+    """The room of a path relative to src/: a layer, "hosts/NAME", "apps/NAME", or None."""
+    parts = pathlib.PurePosixPath(relative).parts
+    if not parts:
+        return None
+    if parts[0] in LAYERS:
+        return parts[0]
+    if parts[0] in ("hosts", "apps") and len(parts) > 2:
+        return f"{parts[0]}/{parts[1]}"
+    return None
+
+
+def order(room):
+    """Rooms in print order: the layers bottom to top, then the hosts, then the starts."""
+    if room in LAYERS:
+        return (LAYERS.index(room), room)
+    return (len(LAYERS) + (room.startswith("apps/")), room)
+
+
+def fault(here, there):
+    """Why an include from room `here` to room `there` breaks the wall, or None."""
+    if here.startswith("apps/"):
+        return None
+    if there.startswith("apps/"):
+        return "reaches a start"
+    if there.startswith("hosts/"):
+        return None if here.startswith("hosts/") else "reaches a host"
+    if here.startswith("hosts/"):
+        return None if there == "machine" else "a host reaches the game"
+    return "climbs" if LAYERS.index(there) > LAYERS.index(here) else None
 
 
 def main():
     args = sys.argv[1:]
-    old = "--old" in args
     dot = args[args.index("--dot") + 1] if "--dot" in args else None
     rest = [a for i, a in enumerate(args) if not a.startswith("--") and
             (i == 0 or args[i - 1] != "--dot")]
@@ -58,33 +69,34 @@ def main():
 
     pairs = collections.Counter()
     folders = collections.Counter()
-    climbing = []
+    faults = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
         relative = path.relative_to(src)
-        here = layer_of(relative, old)
+        here = room_of(relative)
+        if here is None:
+            continue
         text = path.read_text(errors="replace")
-        if here not in (None, "platform"):
-            climbing += [f"{relative} ({here}) -> <{h}> (host)" for h in HOST.findall(text)]
+        if here in LAYERS:
+            faults += [f"{relative} ({here}) -> <{h}>: a header of the host's system"
+                       for h in SYSTEM_OF_HOST.findall(text)]
         for target in INCLUDE.findall(text):
-            target_path = pathlib.Path(target)
-            if not (src / target_path).exists():
-                continue
-            there = layer_of(target_path, old)
-            if here is None or there is None:
+            there = room_of(target)
+            # A host is named even where the header is missing: the include itself is the fault.
+            if there is None or not (there.startswith("hosts/") or (src / target).exists()):
                 continue
             pairs[(here, there)] += 1
-            folders[(str(relative.parent), str(target_path.parent))] += 1
-            if LAYERS.index(there) > LAYERS.index(here):
-                climbing.append(f"{relative} ({here}) -> {target} ({there})")
+            folders[(str(relative.parent), str(pathlib.PurePosixPath(target).parent))] += 1
+            why = fault(here, there)
+            if why:
+                faults.append(f"{relative} ({here}) -> {target} ({there}): {why}")
 
-    print("includes between layers (from -> to: count)")
-    for (a, b), n in sorted(pairs.items(), key=lambda p: (LAYERS.index(p[0][0]),
-                                                          LAYERS.index(p[0][1]))):
-        print(f"  {a:8} -> {b:8} {n:4}")
-    print(f"includes that climb a layer or reach the host above the machine: {len(climbing)}")
-    for line in climbing:
+    print("includes between rooms (from -> to: count)")
+    for (a, b), n in sorted(pairs.items(), key=lambda p: (order(p[0][0]), order(p[0][1]))):
+        print(f"  {a:14} -> {b:14} {n:4}")
+    print(f"includes that climb or reach a host from the machine or the game: {len(faults)}")
+    for line in faults:
         print("  " + line)
     if dot:
         with open(dot, "w") as out:
@@ -93,7 +105,7 @@ def main():
                 if a != b:
                     out.write(f'  "{a}" -> "{b}" [label={n}];\n')
             out.write("}\n")
-    return 1 if climbing else 0
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

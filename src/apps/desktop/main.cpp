@@ -38,7 +38,7 @@ qvz::Folders ChooseFolders(const qvz::Settings& s) {
   qvz::DesktopPlaces places;
   if (s.desktop) places = qvz::ReadDesktopPlaces(qvz::SystemEnvironment());
   std::string problem;
-  const qvz::Folders folders =
+  qvz::Folders folders =
       qvz::ChooseFolders({s.dataDir, s.screenshotDir, s.desktop}, places, problem);
   if (!problem.empty()) std::fprintf(stderr, "qvz: %s\n", problem.c_str());
   if (!folders.desktopData) return folders;

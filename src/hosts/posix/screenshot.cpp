@@ -28,7 +28,7 @@ std::string ScreenshotName(const std::tm& when, int number) {
 std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem::path& folder,
                                      const std::tm& when, std::string& error) {
   for (int number = 1; number <= kMaxPerSecond; ++number) {
-    const std::filesystem::path path = folder / ScreenshotName(when, number);
+    std::filesystem::path path = folder / ScreenshotName(when, number);
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
       continue;

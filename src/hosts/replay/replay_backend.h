@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/backend.h"
 #include "hosts/replay/replay_format.h"
+#include "machine/backend.h"
 
 namespace qvz {
 

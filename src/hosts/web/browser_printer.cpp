@@ -1,7 +1,7 @@
 #include "hosts/web/browser_printer.h"
 
-#include "machine/page_text.h"
 #include "hosts/web/web_page.h"
+#include "machine/page_text.h"
 
 namespace qvz {
 

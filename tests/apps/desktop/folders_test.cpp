@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "machine/memory_storage.h"
 #include "hosts/posix/posix_storage.h"
+#include "machine/memory_storage.h"
 #include "state/files/setup_file.h"
 #include "test_support.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "hosts/headless/headless_backend.h"
-#include "machine/machine.h"
 #include "hosts/posix/png_file.h"
+#include "machine/machine.h"
 #include "test_support.h"
 
 namespace qvz {
