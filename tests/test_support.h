@@ -37,6 +37,10 @@ std::string InChild(const std::function<std::string()>& body);
 // allows no such thing (no root, no user namespaces). Only for a child of InChild.
 bool MountTinyFileSystem(const std::filesystem::path& folder);
 
+// In a child of InChild: the rest of the child runs as the user nobody when the tests run as root
+// (as CI does), who reads and writes whatever the access rights say; false when it cannot.
+bool AsUnprivilegedUser();
+
 // Fills the file system of `folder` to the last byte.
 void FillUp(const std::filesystem::path& folder);
 

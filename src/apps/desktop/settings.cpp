@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#include "hosts/posix/file_io.h"
 
 #ifndef QVZ_VERSION
 #define QVZ_VERSION "unknown"
@@ -47,7 +50,19 @@ bool StoreFolder(std::string_view text, std::string& into) {
   return true;
 }
 
-bool StoreScale(Settings& s, std::string_view text) {
+// A file the run writes: one that cannot be written is said now rather than after the game (or
+// never). Looked at without touching it.
+bool StoreFileToWrite(std::string_view text, WriteKind kind, std::string& into, std::string& why) {
+  if (text.empty()) return false;
+  if (!CanWriteLater(std::filesystem::path(text), kind, why)) {
+    why = "cannot be written (" + why + ")";
+    return false;
+  }
+  into = text;
+  return true;
+}
+
+bool StoreScale(Settings& s, std::string_view text, std::string&) {
   if (text == "auto") {
     s.scale = 0;
     return true;
@@ -55,8 +70,23 @@ bool StoreScale(Settings& s, std::string_view text) {
   return StoreNumber(text, 1, kMaxWindowScale, s.scale);
 }
 
-bool StorePrinter(Settings& s, std::string_view text) {
-  if (text.empty() || text == "file:") return false;
+// A destination of the printing system, NAME or NAME/INSTANCE, as the printing system names them
+// (no part empty, no blank, '#' or control character), so that a name it would refuse is said at
+// start rather than when a page is printed; or file:PATH, where PATH may hold anything.
+bool StorePrinter(Settings& s, std::string_view text, std::string&) {
+  if (text.starts_with("file:")) {
+    if (text == "file:") return false;
+  } else {
+    const std::size_t slash = text.find('/');
+    const bool nameAndInstance = slash != std::string_view::npos;
+    if (text.empty() || slash == 0 || (nameAndInstance && slash + 1 == text.size()) ||
+        (nameAndInstance && text.find('/', slash + 1) != std::string_view::npos) ||
+        std::any_of(text.begin(), text.end(), [](char c) {
+          return c == ' ' || c == '#' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        })) {
+      return false;
+    }
+  }
   s.printer = text;
   return true;
 }
@@ -66,55 +96,101 @@ constexpr Setting kTable[] = {
      "1 to 16, or auto", "show each game pixel as N x N pixels of the window", &StoreScale},
     {"fullscreen", "--fullscreen", "QVZ_FULLSCREEN", "", "0", "0 or 1",
      "start in fullscreen (Alt+Enter switches between fullscreen and a window)",
-     [](Settings& s, std::string_view v) { return StoreSwitch(v, s.fullscreen); }},
+     [](Settings& s, std::string_view v, std::string&) { return StoreSwitch(v, s.fullscreen); }},
     {"volume", "--volume", "QVZ_VOLUME", "N", "50", "0 (silent) to 100",
      "loudness of the speaker's tunes and effects",
-     [](Settings& s, std::string_view v) { return StoreNumber(v, 0, 100, s.volume); }},
+     [](Settings& s, std::string_view v, std::string&) {
+       return StoreNumber(v, 0, 100, s.volume);
+     }},
     {"printer", "--printer", "QVZ_PRINTER", "NAME|file:PATH", "the desktop's default printer",
-     "a printer NAME or NAME/INSTANCE, or file:PATH",
+     "a printer NAME or NAME/INSTANCE (without blanks, '#' or control characters), or file:PATH",
      "print the rules page on the printing system's destination NAME, or append it to the file "
      "PATH",
      &StorePrinter},
     {"data-dir", "--data-dir", "QVZ_DATA_DIR", "DIR", "the current folder", "an existing folder",
      "keep the setup file QVZSETUP.DAT (pictures, colours, high scores) in DIR",
-     [](Settings& s, std::string_view v) { return StoreFolder(v, s.dataDir); }},
+     [](Settings& s, std::string_view v, std::string&) { return StoreFolder(v, s.dataDir); }},
     {"screenshot-dir", "--screenshot-dir", "QVZ_SCREENSHOT_DIR", "DIR", "the current folder",
      "an existing folder", "save screenshots (Print Screen, Ctrl+F5) in DIR",
-     [](Settings& s, std::string_view v) { return StoreFolder(v, s.screenshotDir); }},
+     [](Settings& s, std::string_view v, std::string&) { return StoreFolder(v, s.screenshotDir); }},
     {"desktop", "--desktop", "QVZ_DESKTOP", "", "0", "0 or 1",
      "keep the setup file in $XDG_DATA_HOME/qvz (~/.local/share/qvz) and screenshots in the qvz "
      "folder of the pictures folder, as the menu entry does; --data-dir and --screenshot-dir win",
-     [](Settings& s, std::string_view v) { return StoreSwitch(v, s.desktop); }},
-    {"record", "--record", "QVZ_RECORD", "FILE", "none", "a file name",
+     [](Settings& s, std::string_view v, std::string&) { return StoreSwitch(v, s.desktop); }},
+    {"record", "--record", "QVZ_RECORD", "FILE", "none",
+     "a file that can be written, in an existing folder",
      "record the whole run into FILE (about 6 KB a minute of play)",
-     [](Settings& s, std::string_view v) { return StorePath(v, s.record); }},
+     [](Settings& s, std::string_view v, std::string& why) {
+       return StoreFileToWrite(v, WriteKind::Replace, s.record, why);
+     }},
     {"replay", "--replay", "QVZ_REPLAY", "FILE", "none", "a file name",
      "play the recorded run in FILE back at its own pace; only Ctrl+Break and closing the "
      "window stop it",
-     [](Settings& s, std::string_view v) { return StorePath(v, s.replay); }},
+     [](Settings& s, std::string_view v, std::string&) { return StorePath(v, s.replay); }},
     {"replay-fast", "--replay-fast", "QVZ_REPLAY_FAST", "", "0", "0 or 1",
      "with --replay: play back without a window, as fast as the machine allows",
-     [](Settings& s, std::string_view v) { return StoreSwitch(v, s.replayFast); }},
-    {"trace", "--trace", "QVZ_TRACE", "FILE", "none", "a file name",
+     [](Settings& s, std::string_view v, std::string&) { return StoreSwitch(v, s.replayFast); }},
+    {"trace", "--trace", "QVZ_TRACE", "FILE", "none",
+     "a file that can be written, in an existing folder",
      "append the time of each key, frame and game moment to FILE (for measurements)",
-     [](Settings& s, std::string_view v) { return StorePath(v, s.trace); }},
+     [](Settings& s, std::string_view v, std::string& why) {
+       return StoreFileToWrite(v, WriteKind::Append, s.trace, why);
+     }},
 };
 
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kSeeHelp = "; see qvz --help";
 
-// A value as the player would type it: quoted when it is empty or holds blanks.
+// The most characters of a value a refusal shows: enough to know it again, never a screenful.
+constexpr std::size_t kShownCharacters = 60;
+
+// A value as the player would type it, on one line and short: quoted when it is empty or holds
+// blanks, quotes or control characters, which are escaped (\n, \t, \r, \xHH), and cut after
+// about kShownCharacters characters, never inside a character of several bytes; a cut value is
+// followed by "..." and its length.
 std::string Shown(std::string_view value) {
-  if (!value.empty() && value.find_first_of(" \t") == std::string_view::npos) {
-    return std::string(value);
+  std::string shown;
+  bool quote = value.empty();
+  std::size_t characters = 0;
+  std::size_t at = 0;
+  while (at < value.size() && characters < kShownCharacters) {
+    const unsigned char c = static_cast<unsigned char>(value[at]);
+    // The bytes of one character: a lead byte of UTF-8 and the continuation bytes after it.
+    std::size_t length = 1;
+    while (c >= 0xc0 && length < 4 && at + length < value.size() &&
+           (static_cast<unsigned char>(value[at + length]) & 0xc0) == 0x80) {
+      ++length;
+    }
+    if (c == '\n' || c == '\t' || c == '\r') {
+      shown += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+      quote = true;
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+      quote = true;
+    } else if (c == '"' || c == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(c);
+      quote = quote || c == '"';
+    } else {
+      shown += value.substr(at, length);
+      quote = quote || c == ' ';
+    }
+    at += length;
+    ++characters;
   }
-  return "\"" + std::string(value) + "\"";
+  if (at < value.size()) {
+    return "\"" + shown + "\"... (" + std::to_string(value.size()) + " bytes)";
+  }
+  // Unquoted, a backslash stands for itself.
+  return quote ? "\"" + shown + "\"" : std::string(value);
 }
 
-std::string NotAllowed(const Setting& row, const std::string& given) {
-  return given + ": " + std::string(row.name) + " must be " + std::string(row.allowed) +
-         std::string(kSeeHelp);
+std::string NotAllowed(const Setting& row, const std::string& given, const std::string& why) {
+  return given + ": " + std::string(row.name) + " " +
+         (why.empty() ? "must be " + std::string(row.allowed) : why) + std::string(kSeeHelp);
 }
 
 const Setting* FindOption(std::string_view option) {
@@ -230,8 +306,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Env
   CommandLine result;
   result.commandTail = tail;
   Settings& s = result.settings;
+  std::string why;
   for (const Given& g : given) {
-    if (!g.row->store(s, g.value)) return Refuse(NotAllowed(*g.row, g.shown));
+    if (!g.row->store(s, g.value, why)) return Refuse(NotAllowed(*g.row, g.shown, why));
   }
   for (const Setting& row : kTable) {
     const bool byOption =
@@ -239,8 +316,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Env
     if (byOption) continue;
     const std::optional<std::string> value = env(row.variable);
     if (!value || value->empty()) continue;
-    if (!row.store(s, *value)) {
-      return Refuse(NotAllowed(row, std::string(row.variable) + "=" + Shown(*value)));
+    if (!row.store(s, *value, why)) {
+      return Refuse(NotAllowed(row, std::string(row.variable) + "=" + Shown(*value), why));
     }
   }
   if (!s.record.empty() && !s.replay.empty()) {

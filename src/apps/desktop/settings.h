@@ -54,8 +54,9 @@ struct Setting {
   std::string_view fallback;  // the default, in words
   std::string_view allowed;   // the values allowed, in words: "<name> must be <allowed>"
   std::string_view help;      // what it does, one line
-  // Stores the value into `settings`; false when it is not allowed.
-  bool (*store)(Settings& settings, std::string_view value);
+  // Stores the value into `settings`; false when it is not allowed, with the reason in `why` when
+  // the values allowed do not say it (a file that cannot be written).
+  bool (*store)(Settings& settings, std::string_view value, std::string& why);
 
   bool IsSwitch() const { return placeholder.empty(); }
 };

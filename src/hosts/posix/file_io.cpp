@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qvz {
 
@@ -27,7 +31,16 @@ int CreateTemporary(const std::filesystem::path& path, mode_t mode, std::filesys
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       ::flock(fd, LOCK_EX);
-      return fd;
+      // A program sweeping leftovers between the open and the lock took the file for one and
+      // removed it: then another name.
+      struct stat mine {};
+      struct stat named {};
+      if (::fstat(fd, &mine) == 0 && ::lstat(tmp.c_str(), &named) == 0 &&
+          mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+        return fd;
+      }
+      ::close(fd);
+      continue;
     }
     if (errno != EEXIST) return -1;
   }
@@ -40,7 +53,37 @@ void SyncFolder(const std::filesystem::path& folder) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+// Gives the temporary file `tmp` the name `path`; 0 or the error.
+int PutInPlace(const std::filesystem::path& tmp, const std::filesystem::path& path,
+               IfPresent ifPresent) {
+  if (ifPresent == IfPresent::Replace) {
+    return std::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  }
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename so: a second name, which is never made over a file, and
+  // then the temporary name goes.
+  if (::link(tmp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
+// Makes the temporary file ReplaceFile would make for `path`, and removes it again; 0 or the
+// error.
+int TryTemporary(const std::filesystem::path& path) {
+  std::filesystem::path tmp;
+  const int raw = CreateTemporary(path, 0600, tmp);
+  if (raw < 0) return errno;
+  const Fd fd(raw);
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
 }  // namespace
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
 
 // Writes all of `size` bytes at `offset`; 0 or the error.
 int WriteAllAt(int fd, const std::uint8_t* data, size_t size, off_t offset) {
@@ -57,21 +100,73 @@ int WriteAllAt(int fd, const std::uint8_t* data, size_t size, off_t offset) {
 }
 
 ReplaceResult ReplaceFile(const std::filesystem::path& path, mode_t mode,
-                          const std::function<int(int fd)>& fill) {
+                          const std::function<int(int fd)>& fill, IfPresent ifPresent) {
   std::filesystem::path tmp;
   const int raw = CreateTemporary(path, mode, tmp);
   if (raw < 0) return {errno, false};
   Fd fd(raw);
   int error = fill(fd.get());
   if (!error && ::fsync(fd.get()) != 0) error = errno;
-  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  if (!error) error = PutInPlace(tmp, path, ifPresent);
   if (const int closed = fd.Close(); !error) error = closed;
   if (error) {
     ::unlink(tmp.c_str());
     return {error, true};
   }
-  SyncFolder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+  SyncFolder(FolderOf(path));
   return {};
+}
+
+std::optional<std::string_view> TemporaryFileOf(std::string_view entry) {
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr std::size_t kDigits = 16;
+  constexpr std::size_t kTail = 1 + kDigits + kEnd.size();  // ".<16 hex digits>.tmp"
+  if (entry.size() <= 1 + kTail || entry[0] != '.' || !entry.ends_with(kEnd) ||
+      entry[entry.size() - kTail] != '.') {
+    return std::nullopt;
+  }
+  const std::string_view digits = entry.substr(entry.size() - kTail + 1, kDigits);
+  if (!std::all_of(digits.begin(), digits.end(),
+                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+    return std::nullopt;
+  }
+  return entry.substr(1, entry.size() - 1 - kTail);
+}
+
+void RemoveUnheldTemporaries(const std::filesystem::path& folder,
+                             const std::function<bool(const std::string& entry)>& ours) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!ours(entry) || !it->is_regular_file(ec)) continue;
+    const Fd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    // A program that is writing it holds its lock.
+    if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+  }
+}
+
+bool CanWriteLater(const std::filesystem::path& path, WriteKind kind, std::string& reason) {
+  struct stat st {};
+  const bool there = ::stat(path.c_str(), &st) == 0;
+  if (there && S_ISDIR(st.st_mode)) {
+    reason = "it is a folder";
+    return false;
+  }
+  int error = 0;
+  if (there && (!S_ISREG(st.st_mode) || kind == WriteKind::Append)) {
+    error = ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  } else if (kind == WriteKind::Replace) {
+    error = TryTemporary(path);
+  } else {
+    // Made under its own name, which the temporary file's would not show to be too long.
+    const long longest = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+    error = longest > 0 && path.filename().string().size() > static_cast<std::size_t>(longest)
+                ? ENAMETOOLONG
+                : TryTemporary(FolderOf(path) / "qvz");
+  }
+  if (error != 0) reason = std::strerror(error);
+  return error == 0;
 }
 
 }  // namespace qvz

@@ -2,9 +2,9 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "hosts/posix/file_io.h"
 
 namespace qvz {
 
@@ -34,24 +34,18 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
-  // "x": never overwrite a file that is already there.
-  std::FILE* file = std::fopen(path.c_str(), "wbx");
-  if (!file) {
-    error = std::strerror(errno);
+  // Packed in memory first, so that the file is written in one go.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  std::vector<std::uint8_t> png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr)) {
+    error = image.message;
     return false;
   }
-  errno = 0;
-  const bool ok = png_image_write_to_stdio(&image, file, 0, rgba.data(), 0, nullptr) != 0;
-  // A write the system refused leaves libpng saying only "Write Error": the system's reason
-  // (a full disk, a size limit) is the one worth telling.
-  if (!ok) error = std::ferror(file) && errno != 0 ? std::strerror(errno) : image.message;
-  if (std::fclose(file) != 0 && ok) {
-    error = std::strerror(errno);
-    std::remove(path.c_str());
-    return false;
-  }
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  // Never over a file that is already there; a kill leaves the whole picture or none.
+  const ReplaceResult written = ReplaceFile(
+      path, 0666, [&](int fd) { return WriteAllAt(fd, png.data(), size, 0); }, IfPresent::Fail);
+  if (written.error != 0) error = std::strerror(written.error);
+  return written.error == 0;
 }
 
 bool WriteScreenPng(const Screen& screen, const std::string& path, std::string& error) {

@@ -10,7 +10,9 @@
 
 namespace qvz {
 
-// Writes 8-bit RGBA pixels, row by row. False (with `error`) when the file cannot be written.
+// Writes 8-bit RGBA pixels, row by row, into a new file: whole or not at all, and never over a
+// file that is already there (then the error is "File exists"). False (with `error`) when the
+// file cannot be written.
 bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string& error);
 

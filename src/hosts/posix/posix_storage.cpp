@@ -211,15 +211,8 @@ std::vector<std::uint8_t> PosixStorage::Read(std::string_view name, std::size_t 
 }
 
 void PosixStorage::RemoveLeftovers(std::string_view name) const {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (!IsTemporaryOf(entry, name) || !it->is_regular_file(ec)) continue;
-    const Fd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    // A program that is writing it holds its lock.
-    if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
-  }
+  RemoveUnheldTemporaries(folder_,
+                          [name](const std::string& entry) { return IsTemporaryOf(entry, name); });
 }
 
 bool PosixStorage::CreateIfMissing(std::string_view name, const std::vector<std::uint8_t>& initial,

@@ -15,10 +15,6 @@ namespace qvz {
 
 namespace {
 
-std::filesystem::path FolderOf(const std::filesystem::path& path) {
-  return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-}
-
 // Writes all of `bytes` to `fd`; 0 or the error.
 int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
@@ -53,15 +49,11 @@ RecordingFiles::ReadOutcome DiskRecordings::Read(const std::string& path, std::u
 }
 
 bool DiskRecordings::CanWrite(const std::string& path, std::string& reason) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    reason = "it is a folder";
-    return false;
-  }
-  if (::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  if (!CanWriteLater(path, WriteKind::Replace, reason)) return false;
+  const std::filesystem::path file(path);
+  RemoveUnheldTemporaries(FolderOf(file), [name = file.filename().string()](const std::string& e) {
+    return TemporaryFileOf(e) == name;
+  });
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hosts/posix/file_io.h"
 #include "hosts/posix/png_file.h"
 
 namespace qvz {
@@ -27,14 +28,18 @@ std::string ScreenshotName(const std::tm& when, int number) {
 
 std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem::path& folder,
                                      const std::tm& when, std::string& error) {
+  RemoveUnheldTemporaries(folder, [](const std::string& entry) {
+    const std::optional<std::string_view> name = TemporaryFileOf(entry);
+    return name && name->starts_with("qvz-") && name->ends_with(".png");
+  });
   for (int number = 1; number <= kMaxPerSecond; ++number) {
     std::filesystem::path path = folder / ScreenshotName(when, number);
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
       continue;
     }
-    // WriteScreenPng never overwrites: a file that appeared in between makes it fail, and the
-    // next name is tried.
+    // WriteScreenPng never overwrites: a file that appeared in between (another game's
+    // screenshot) makes it fail, and the next name is tried.
     if (WriteScreenPng(screen, path.string(), error)) return path;
     if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) {
       error = path.string() + ": " + error;

@@ -1,5 +1,7 @@
 // Screenshots: the screen as the palette shows it, saved as a new PNG whose name says when it was
-// taken. An existing file is never overwritten.
+// taken. An existing file is never overwritten, and a screenshot killed halfway leaves no part of
+// a picture under that name (only a temporary file beside it, which the next screenshot in the
+// folder removes).
 #pragma once
 
 #include <ctime>
@@ -15,7 +17,8 @@ namespace qvz {
 std::string ScreenshotName(const std::tm& when, int number);
 
 // Saves the screen in `folder` under the first free name for the local time `when`. Answers the
-// path written, or an empty path with `error` set.
+// path written, or an empty path with `error` set. First removes the temporary files that
+// screenshots killed halfway left in `folder`, unless a running program holds them.
 std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem::path& folder,
                                      const std::tm& when, std::string& error);
 

@@ -21,7 +21,8 @@ class RecordingFiles {
   virtual ReadOutcome Read(const std::string& path, std::uintmax_t limit,
                            std::vector<std::uint8_t>& bytes, std::string& reason) = 0;
   // Whether a recording can be written to `path` later. False, with the reason in `reason`, when
-  // it cannot. Nothing is made.
+  // it cannot. Nothing is made, and what earlier writes into `path` killed halfway left behind
+  // may be cleared away.
   virtual bool CanWrite(const std::string& path, std::string& reason) = 0;
   // Writes the file whole or not at all: `path` never holds part of a recording. False, with the
   // reason in `reason`, when it cannot; then nothing is left behind.

@@ -2,6 +2,8 @@
 #include "apps/desktop/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace qvz {
 namespace {
@@ -110,13 +114,18 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
     std::string problem;
   };
   const std::string see = "; see qvz --help";
+  const std::string printer =
+      "printer must be a printer NAME or NAME/INSTANCE (without blanks, '#' or control "
+      "characters), or file:PATH";
   const std::vector<Case> cases = {
       {{"--nonsense"}, {}, "qvz: unknown option --nonsense" + see},
       {{"--scale=2", "--Scale", "2"}, {}, "qvz: unknown option --Scale" + see},
       {{"--scale"}, {}, "qvz: --scale needs a value: scale must be 1 to 16, or auto" + see},
       {{"--record", "--scale", "2"},
        {},
-       "qvz: --record needs a value: record must be a file name" + see},
+       "qvz: --record needs a value: record must be a file that can be written, in an existing "
+       "folder" +
+           see},
       {{"--scale", "0"}, {}, "qvz: --scale 0: scale must be 1 to 16, or auto" + see},
       {{"--scale", "17"}, {}, "qvz: --scale 17: scale must be 1 to 16, or auto" + see},
       {{"--scale", "2x"}, {}, "qvz: --scale 2x: scale must be 1 to 16, or auto" + see},
@@ -124,9 +133,7 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
       {{"--volume", "-1"}, {}, "qvz: --volume -1: volume must be 0 (silent) to 100" + see},
       {{"--volume", "101"}, {}, "qvz: --volume 101: volume must be 0 (silent) to 100" + see},
       {{"--fullscreen=yes"}, {}, "qvz: --fullscreen=yes: fullscreen must be 0 or 1" + see},
-      {{"--printer", "file:"},
-       {},
-       "qvz: --printer file:: printer must be a printer NAME or NAME/INSTANCE, or file:PATH" + see},
+      {{"--printer", "file:"}, {}, "qvz: --printer file:: " + printer + see},
       {{"--data-dir", ""}, {}, "qvz: --data-dir \"\": data-dir must be an existing folder" + see},
       {{"--screenshot-dir", "/nonexistent/qvz"},
        {},
@@ -148,11 +155,120 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
        "qvz: record and replay exclude each other: give one of --record (QVZ_RECORD) and "
        "--replay (QVZ_REPLAY)" +
            see},
+      // Printer names the printing system would refuse only when the page is printed.
+      {{"--printer", " "}, {}, "qvz: --printer \" \": " + printer + see},
+      {{"--printer", "office printer"}, {}, "qvz: --printer \"office printer\": " + printer + see},
+      {{"--printer=a\tb"}, {}, "qvz: --printer=\"a\\tb\": " + printer + see},
+      {{"--printer", "a/b/c"}, {}, "qvz: --printer a/b/c: " + printer + see},
+      {{"--printer", "/b"}, {}, "qvz: --printer /b: " + printer + see},
+      {{"--printer", "a/"}, {}, "qvz: --printer a/: " + printer + see},
+      {{}, {{"QVZ_PRINTER", "#1"}}, "qvz: QVZ_PRINTER=#1: " + printer + see},
+      {{}, {{"QVZ_PRINTER", "a\nb"}}, "qvz: QVZ_PRINTER=\"a\\nb\": " + printer + see},
+      {{}, {{"QVZ_PRINTER", "a\x7f"}}, "qvz: QVZ_PRINTER=\"a\\x7f\": " + printer + see},
   };
   for (const Case& c : cases) {
     const CommandLine read = Read(c.arguments, c.variables);
     EXPECT_EQ(read.action, Action::Refuse) << c.problem;
     EXPECT_EQ(read.problem, c.problem);
+  }
+  for (const char* name : {"Office", "Office/duplex", "file:/tmp/my pages/#1\tpage.txt"}) {
+    const CommandLine read = Read({"--printer", name});
+    EXPECT_EQ(read.action, Action::Run) << read.problem;
+    EXPECT_EQ(read.settings.printer, name);
+  }
+}
+
+// What a refusal echoes stays on its one line and short: control characters escaped, the value
+// quoted, and cut after some 60 characters (never inside a character of several bytes).
+TEST(Settings, RefusedValuesAreEchoedOnOneShortLine) {
+  const std::string see = "; see qvz --help";
+  const std::string scale = ": scale must be 1 to 16, or auto" + see;
+  const std::string sixty(60, 'x');
+  const std::string accents = [] {
+    std::string a;
+    for (int i = 0; i < 100; ++i) a += "\u00e9";
+    return a;
+  }();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--scale=3\n4"}, "qvz: --scale=\"3\\n4\"" + scale},
+      {{"--scale", "\x1b[2J\r"}, "qvz: --scale \"\\x1b[2J\\r\"" + scale},
+      {{"--scale", "say \"3\" \\ 4"}, "qvz: --scale \"say \\\"3\\\" \\\\ 4\"" + scale},
+      {{"--scale", std::string(100000, 'x')},
+       "qvz: --scale \"" + sixty + "\"... (100000 bytes)" + scale},
+      {{"--scale", accents},
+       "qvz: --scale \"" + accents.substr(0, 120) + "\"... (200 bytes)" + scale},
+      {{"--" + std::string(100000, 'y')},
+       "qvz: unknown option \"--" + std::string(58, 'y') + "\"... (100002 bytes)" + see},
+      {{"--scale\n"}, "qvz: unknown option \"--scale\\n\"" + see},
+  };
+  for (const auto& [arguments, problem] : cases) {
+    const CommandLine read = Read(arguments);
+    EXPECT_EQ(read.action, Action::Refuse);
+    EXPECT_EQ(read.problem, problem);
+  }
+  // From the environment too.
+  EXPECT_EQ(Read({}, {{"QVZ_VOLUME", "1\n2"}}).problem,
+            "qvz: QVZ_VOLUME=\"1\\n2\": volume must be 0 (silent) to 100" + see);
+}
+
+// A trace or a recording that could not be written is said at start, not after the game: a
+// missing folder, one that takes no new files, a name too long, a folder in the file's place.
+// The check makes and removes a file beside the one named, never the file itself.
+TEST(Settings, TraceAndRecordingThatCannotBeWrittenAreRefusedAtStart) {
+  testing::TempFolder folder;
+  const fs::path f = folder.Path();
+  const std::string see = "; see qvz --help";
+  const std::string tooLong = (f / std::string(300, 'n')).string();
+  const std::string missing = (f / "missing" / "file").string();
+  for (const auto& [option, name] : {std::pair{"--trace", "trace"}, {"--record", "record"}}) {
+    const std::string refused = std::string(name) + " cannot be written (";
+    EXPECT_EQ(Read({option, missing}).problem, "qvz: " + std::string(option) + " " + missing +
+                                                   ": " + refused + "No such file or directory)" +
+                                                   see);
+    EXPECT_EQ(Read({option, tooLong}).problem,
+              "qvz: " + std::string(option) + " \"" + tooLong.substr(0, 60) + "\"... (" +
+                  std::to_string(tooLong.size()) + " bytes): " + refused + "File name too long)" +
+                  see);
+    EXPECT_EQ(Read({option, f.string()}).problem, "qvz: " + std::string(option) + " " + f.string() +
+                                                      ": " + refused + "it is a folder)" + see);
+  }
+  // A file already there is left as it is, and nothing is left beside it.
+  { std::ofstream(f / "old") << "old"; }
+  for (const char* option : {"--trace", "--record"}) {
+    for (const char* file : {"old", "new"}) {
+      const CommandLine read = Read({option, (f / file).string()});
+      EXPECT_EQ(read.action, Action::Run) << read.problem;
+    }
+  }
+  std::ifstream old(f / "old");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(f), {}), 1);
+
+  // A folder the player may not write in (tried as nobody when the tests run as root), and a
+  // read-only file system.
+  const std::string said = testing::InChild([&] {
+    std::string out;
+    if (::chmod(f.c_str(), 0555) != 0 || !testing::AsUnprivilegedUser()) return std::string("no");
+    for (const char* option : {"--trace", "--record"}) {
+      out += Read({option, (f / "new").string()}).problem + "\n";
+    }
+    return out;
+  });
+  EXPECT_EQ(said, "qvz: --trace " + (f / "new").string() +
+                      ": trace cannot be written (Permission denied)" + see + "\nqvz: --record " +
+                      (f / "new").string() + ": record cannot be written (Permission denied)" +
+                      see + "\n");
+  ::chmod(f.c_str(), 0755);
+  const std::string readOnly = testing::InChild([&] {
+    if (!testing::MountTinyFileSystem(f) ||
+        ::mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return std::string("not here");
+    }
+    return Read({"--record", (f / "new").string()}).problem;
+  });
+  if (readOnly != "not here") {
+    EXPECT_EQ(readOnly, "qvz: --record " + (f / "new").string() +
+                            ": record cannot be written (Read-only file system)" + see);
   }
 }
 
@@ -180,7 +296,8 @@ TEST(Settings, EveryRowInHelpReadmeAndManPage) {
     // A switch's default is one of its values.
     Settings s;
     if (row.IsSwitch()) {
-      EXPECT_TRUE(row.store(s, row.fallback)) << row.name;
+      std::string why;
+      EXPECT_TRUE(row.store(s, row.fallback, why)) << row.name;
     }
   }
   EXPECT_EQ(help.rfind("Usage: qvz [OPTION]...\n", 0), 0u);

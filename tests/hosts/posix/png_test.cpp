@@ -52,10 +52,17 @@ TEST(PngTest, ScreenThroughThePaletteAndNeverOverwritten) {
   EXPECT_EQ(at(10, 20, 2), 255);  // blue 63 -> 255
   EXPECT_EQ(at(639, 479, 0), 255);
   EXPECT_EQ(at(0, 0, 0), 0);
+  const auto written = std::filesystem::last_write_time(path);
+  m.PlotPixel(0, 0, 15);
   EXPECT_FALSE(WriteScreenPng(m.GetScreen(), path, error));
+  EXPECT_EQ(error, "File exists");
+  EXPECT_EQ(ReadRgba(path, w, h)[0], 0);
+  EXPECT_EQ(std::filesystem::last_write_time(path), written);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
-// A picture the system will not take whole says the system's reason and leaves nothing behind.
+// A picture the system will not take whole says the system's reason and leaves nothing behind,
+// not even a temporary file.
 TEST(PngTest, AWriteThatFailsSaysWhyAndLeavesNothing) {
   HeadlessBackend backend;
   Machine m(backend);
@@ -78,7 +85,7 @@ TEST(PngTest, AWriteThatFailsSaysWhyAndLeavesNothing) {
     return WriteScreenPng(m.GetScreen(), path.string(), error) ? std::string("written") : error;
   });
   EXPECT_EQ(said, "File too large");
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 }  // namespace
