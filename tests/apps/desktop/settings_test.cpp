@@ -273,7 +273,7 @@ TEST(Settings, TraceAndRecordingThatCannotBeWrittenAreRefusedAtStart) {
 }
 
 std::string SourceFile(const char* name) {
-  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  const fs::path root = QVZ_SOURCE_DIR;
   std::ifstream in(root / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
