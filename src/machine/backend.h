@@ -106,7 +106,8 @@ class Backend {
 
   // A moment worth timing ("trap": a key's handler starts; "turn": a cats' turn starts; "move": a
   // queued mouse move has been carried out and drawn, or refused; "menu": the options menu has
-  // been drawn). A back end that keeps a timing trace notes it; the others need not.
+  // been drawn; "tune", "alarm": the game asks for a tune or the alarm, with sound on). A back end
+  // that keeps a timing trace notes it; the others need not.
   virtual void Mark(std::string_view /*what*/) {}
 };
 

@@ -37,6 +37,7 @@ std::string_view TuneText(int n) {
 // The tune is played by reference, as "MB X" and the name under which its text is known to the
 // music player; the definition is renewed each time so that no set-up call is needed.
 void PlayTune(Machine& m, int n) {
+  m.Mark("tune");
   if (n < 1 || n > kTuneCount) {
     m.PlayMusic("MB");
     return;
@@ -49,6 +50,7 @@ void PlayTune(Machine& m, int n) {
 void PlayAlarm(Game& g) {
   Machine& m = g.m;
   if (g.gs.soundOn == 0) return;
+  m.Mark("alarm");
   if (g.alarmEntry && !m.SoundEntryStarted(*g.alarmEntry)) return;
   if (!m.SoundRoom(kAlarmEntries)) return;
   g.alarmEntry = m.SoundEntriesQueued();
