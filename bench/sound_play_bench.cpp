@@ -9,7 +9,7 @@
 //                     four tunes count as one. Total over the 60 games, the median and the
 //                     largest total of one game, the longest single one
 //   delay_max_s       the longest delay from a trap or an alarm to its first note, among those
-//                     heard (a tune left out is not heard and has no delay)
+//                     heard (a tune left out, or dropped before it began, is not heard)
 //   setup_delay_max_s the longest delay from a level set-up's start to its music's first note
 //   trap_tunes, alarms, setups   how many were asked for, and *_heard how many sounded
 // Figures in virtual seconds.
@@ -82,12 +82,22 @@ class SoundWatch : public HeadlessBackend {
     HeadlessBackend::QueueTones(tones);
     if (!inCall_) return;
     hold_ = Now() - callAt_;
+    // A cut (a level set-up's music making room) drops what has not begun: those first notes are
+    // never heard. The tones after the cut belong to the call under way.
+    auto first = tones.begin();
+    for (auto it = tones.begin(); it != tones.end(); ++it) {
+      if (!it->IsCut()) continue;
+      first = it + 1;
+      for (Event& e : events) {
+        if (e.firstNote >= Now()) e.firstNote = kNone;
+      }
+    }
     // The tones run to the end of the queue: their starts, counted back from it.
     double start = Now() + HeadlessBackend::SoundPending();
-    for (auto it = tones.rbegin(); it != tones.rend(); ++it) start -= it->Length();
+    for (auto it = first; it != tones.end(); ++it) start -= it->Length();
     Event& e = events[current_];
-    for (const Tone& t : tones) {
-      if (t.Length() > 0) {
+    for (auto it = first; it != tones.end(); ++it) {
+      if (it->Length() > 0) {
         e.firstNote = std::min(e.firstNote, start);
         break;
       }
