@@ -124,6 +124,23 @@ def main():
     row("level set-up's longest wait in the bot's games at speeds 1, 5, 10 (levels of seconds)",
         max(found) if found else None, "s", None, digits=2)
 
+    # Sound against play: 60 headless games, a cat boxed in every 3 to 10 s (virtual seconds).
+    play = micro.get("BM_SoundAgainstPlay/iterations:1")
+    games = counter(play, "games")
+    label = f"{games or 0:g} games at speeds 1, 5, 10 boxing a cat in every 3 to 10 s"
+    row(f"play held up by sound, {label}: total", counter(play, "held_total_s"), "s", 0,
+        digits=2, note="" if play is None else
+        f"median {play['held_game_median_s']:.2f} s a game, at most {play['held_game_max_s']:.2f} s")
+    row("play held up by sound, the longest single hold-up", counter(play, "held_max_s"), "s", 0,
+        digits=2)
+    heard = lambda what: "" if play is None else \
+        f"{play[what + '_heard']:g} of {play[what]:g} heard"
+    row("longest delay from a trap or an alarm to its first note", counter(play, "delay_max_s"),
+        "s", 2, digits=2, note="" if play is None else
+        f"trap tunes: {heard('trap_tunes')}; alarms: {heard('alarms')}")
+    row("longest delay from a level set-up to its music's first note",
+        counter(play, "setup_delay_max_s"), "s", None, digits=2, note=heard("setups"))
+
     # A real sound server (pulseaudio, null sink): per thread and the server.
     row("sound server run, the server by itself", fig("pulse_alone_server"), "% of a core", None,
         digits=3, note=spread("pulse_alone_server"))

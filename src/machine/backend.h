@@ -52,10 +52,18 @@ inline constexpr std::uint8_t kF12 = 134;
 
 // A tone of the speaker: frequency 0 is a rest. `seconds` is how long the tone sounds, `gap` the
 // silence that follows it before the next tone of the queue starts.
+//
+// A cut (Tone::Cut()) is no tone but an order handed among them: the tones queued before it
+// that have not begun to sound are dropped; the one sounding plays to its end and the tones
+// after the cut follow it. It takes no time.
 struct Tone {
   double frequency = 0;
   double seconds = 0;
   double gap = 0;
+
+  static constexpr double kCutFrequency = -1;
+  static Tone Cut() { return {kCutFrequency, 0, 0}; }
+  bool IsCut() const { return frequency == kCutFrequency; }
 
   // How long the tone holds the speaker's queue: its sound and its gap, where a length that is
   // negative, infinite or not a number counts as none. The machine counts the queue by it, and
@@ -91,7 +99,8 @@ class Backend {
   // Text for the terminal the program was started from (messages before the display opens).
   virtual void Terminal(std::string_view text) = 0;
 
-  // The speaker: tones are appended to what is still playing.
+  // The speaker: tones are appended to what is still playing; a cut among them (Tone::Cut)
+  // drops what has not begun to sound.
   virtual void QueueTones(const std::vector<Tone>& tones) = 0;
   // Seconds of queued sound that have not yet finished playing.
   virtual double SoundPending() = 0;
@@ -106,7 +115,8 @@ class Backend {
 
   // A moment worth timing ("trap": a key's handler starts; "turn": a cats' turn starts; "move": a
   // queued mouse move has been carried out and drawn, or refused; "menu": the options menu has
-  // been drawn). A back end that keeps a timing trace notes it; the others need not.
+  // been drawn; "tune", "alarm": the game asks for a tune or the alarm, with sound on). A back end
+  // that keeps a timing trace notes it; the others need not.
   virtual void Mark(std::string_view /*what*/) {}
 };
 

@@ -17,9 +17,12 @@ namespace {
 // Slack when the back end's answer is matched against the lengths queued: a sound card rounds
 // every entry to whole samples, and a recorded answer is rounded to microseconds.
 constexpr double kSoundSlack = 1e-4;
-// The shortest wait for room in the queue, so that a queue that has not moved on yet is not
-// asked again at once.
-constexpr double kMinSoundWait = 0.001;
+
+// Entries of the queue that a list of tones takes: those that take time.
+int EntriesOf(const std::vector<Tone>& tones) {
+  return static_cast<int>(
+      std::count_if(tones.begin(), tones.end(), [](const Tone& t) { return t.Length() > 0; }));
+}
 
 }  // namespace
 
@@ -27,39 +30,49 @@ Machine::Machine(Backend& backend) : backend_(backend) {}
 
 // --- Speaker and printer -----------------------------------------------------------------------
 
-void Machine::PlayMusic(std::string_view text) {
+bool Machine::PlayMusic(std::string_view text, const SoundFit& fit) {
   Check();
   bool foreground = false;
+  // The settings the string makes apply whether or not its tones are queued.
   const std::vector<Tone> tones = music_.Play(text, foreground);
-  QueueSound(tones);
-  if (!foreground) return;
+  if (!foreground) return QueueBackground(tones, fit);
+  HandOver(tones);
   while (backend_.SoundPending() > 0) {
     Present();
     backend_.WaitUntil(backend_.Monotonic() + std::min(backend_.SoundPending(), 0.05));
     Check();
   }
+  return true;
 }
 
-void Machine::SoundTone(double frequency, double ticks) {
+bool Machine::SoundTone(double frequency, double ticks) {
   Check();
-  QueueSound({Tone{frequency, ticks / kTicksPerSecond, 0}});
+  return QueueBackground({Tone{frequency, ticks / kTicksPerSecond, 0}}, {});
 }
 
-bool Machine::SoundRoom(int entries) {
-  if (SoundWaiting() + entries <= kSoundQueueEntries) return true;
+bool Machine::SoundFits(int entries, double startWithin) {
+  if (FitsAsSeen(entries, startWithin)) return true;
   UpdateSound();
-  return SoundWaiting() + entries <= kSoundQueueEntries;
+  return FitsAsSeen(entries, startWithin);
 }
 
 bool Machine::SoundEntryStarted(std::uint64_t number) {
-  const auto known = [&] {
-    return number < soundEnded_ ||
-           (number == soundEnded_ && !sounding_.empty() && frontPlayed_ > kSoundSlack);
-  };
-  if (known()) return true;
   if (number >= soundQueued_) return false;
+  const auto waits = [&] {
+    for (std::size_t i = 0; i < sounding_.size(); ++i) {
+      if (sounding_[i].number == number) return i > 0 || frontPlayed_ <= kSoundSlack;
+    }
+    return false;  // ended or dropped
+  };
+  if (!waits()) return true;
   UpdateSound();
-  return known();
+  return !waits();
+}
+
+bool Machine::FitsAsSeen(int entries, double startWithin) const {
+  // Time since the last look has only played more, so what was queued then starts no later.
+  return SoundWaiting() + entries <= kSoundQueueEntries &&
+         soundingSeconds_ - frontPlayed_ <= startWithin + kSoundSlack;
 }
 
 int Machine::SoundWaiting() const {
@@ -69,50 +82,59 @@ int Machine::SoundWaiting() const {
 
 void Machine::UpdateSound() {
   double played = soundingSeconds_ - backend_.SoundPending();
-  while (!sounding_.empty() && sounding_.front() <= played + kSoundSlack) {
-    played -= sounding_.front();
-    soundingSeconds_ -= sounding_.front();
+  while (!sounding_.empty() && sounding_.front().tone.Length() <= played + kSoundSlack) {
+    played -= sounding_.front().tone.Length();
+    soundingSeconds_ -= sounding_.front().tone.Length();
     sounding_.pop_front();
-    ++soundEnded_;
   }
   if (sounding_.empty()) soundingSeconds_ = 0;
   frontPlayed_ = sounding_.empty() ? 0 : std::max(0.0, played);
 }
 
-// The back end is asked only when the queue as last seen has too little room: tones played into
-// a queue with room cost no question at all.
-void Machine::QueueSound(const std::vector<Tone>& tones) {
-  std::size_t next = 0;
-  while (next < tones.size()) {
-    const auto left = static_cast<int>(std::min<std::size_t>(tones.size() - next, 1u << 20));
-    if (SoundWaiting() + left > kSoundQueueEntries) UpdateSound();
-    const int room = kSoundQueueEntries - SoundWaiting();
-    if (room <= 0) {
-      // Full: wait until the oldest entry has ended (or a key comes), keeping the statement
-      // boundaries running.
-      Present();
-      const double rest = sounding_.front() - frontPlayed_;
-      backend_.WaitUntil(backend_.Monotonic() + std::max(rest, kMinSoundWait));
-      Check();
-      continue;
-    }
-    const std::size_t count =
-        std::min<std::size_t>(static_cast<std::size_t>(room), tones.size() - next);
-    const auto first = tones.begin() + static_cast<std::ptrdiff_t>(next);
-    if (next == 0 && count == tones.size()) {
-      backend_.QueueTones(tones);
-    } else {
-      backend_.QueueTones(std::vector<Tone>(first, first + static_cast<std::ptrdiff_t>(count)));
-    }
-    for (auto it = first; it != first + static_cast<std::ptrdiff_t>(count); ++it) {
-      const double seconds = it->Length();
-      if (seconds <= 0) continue;  // takes no time and no room
-      sounding_.push_back(seconds);
-      soundingSeconds_ += seconds;
-      ++soundQueued_;
-    }
-    next += count;
+// The back end is asked only when the queue as last seen has too little room or starts too late:
+// sound played into a queue with room costs no question at all.
+bool Machine::QueueBackground(const std::vector<Tone>& tones, const SoundFit& fit) {
+  const int entries = EntriesOf(tones);
+  if (entries > 0 && !SoundFits(entries, fit.startWithin)) {
+    if (!fit.cutBefore) return false;
+    CutSound(*fit.cutBefore);
+    if (!FitsAsSeen(entries, fit.startWithin)) return false;
   }
+  HandOver(tones);
+  return true;
+}
+
+void Machine::HandOver(const std::vector<Tone>& tones) {
+  if (tones.empty()) return;
+  backend_.QueueTones(tones);
+  for (const Tone& t : tones) {
+    if (t.Length() <= 0) continue;  // takes no time and no room
+    sounding_.push_back({soundQueued_++, t});
+    soundingSeconds_ += t.Length();
+  }
+}
+
+// Called right after a look at the back end (SoundFits answered no), so the entry sounding is
+// known.
+void Machine::CutSound(std::uint64_t before) {
+  const bool frontSounds = !sounding_.empty() && frontPlayed_ > kSoundSlack;
+  std::deque<SoundEntry> kept;
+  std::vector<Tone> again{Tone::Cut()};
+  for (std::size_t i = 0; i < sounding_.size(); ++i) {
+    const SoundEntry& e = sounding_[i];
+    if (i == 0 && frontSounds) {
+      kept.push_back(e);
+    } else if (e.number >= before) {
+      kept.push_back(e);
+      again.push_back(e.tone);
+    }
+  }
+  if (kept.size() == sounding_.size()) return;  // nothing to drop
+  backend_.QueueTones(again);
+  if (!frontSounds) frontPlayed_ = 0;
+  sounding_ = std::move(kept);
+  soundingSeconds_ = 0;
+  for (const SoundEntry& e : sounding_) soundingSeconds_ += e.tone.Length();
 }
 
 void Machine::PrintToPrinter(std::string_view text, Ending ending) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,30 @@ enum InputFlags : unsigned {
 
 // Ticks of the BIOS time-of-day clock per second.
 inline constexpr double kTicksPerSecond = 18.2;
+
+// No limit on when sound may begin.
+inline constexpr double kAnyTime = std::numeric_limits<double>::infinity();
+
+// How music in the background may be queued (Machine::PlayMusic): whole or not at all, and
+// only if it begins to sound within `startWithin` seconds. Where it does not fit and `cutBefore`
+// is given, the entries queued before that entry number that have not begun to sound are
+// dropped (the one sounding plays to its end; those queued from `cutBefore` on play after it),
+// and it is tried once more.
+struct SoundFit {
+  double startWithin = kAnyTime;
+  std::optional<std::uint64_t> cutBefore;
+
+  static SoundFit StartingWithin(double seconds) {
+    SoundFit fit;
+    fit.startWithin = seconds;
+    return fit;
+  }
+  static SoundFit CuttingBefore(std::uint64_t entry) {
+    SoundFit fit;
+    fit.cutBefore = entry;
+    return fit;
+  }
+};
 
 class Machine {
  public:
@@ -118,19 +143,25 @@ class Machine {
   double SteadySeconds() { return backend_.Monotonic(); }
 
   // --- Speaker and printer -------------------------------------------------------------------
-  // How many entries (tones and rests) the speaker's queue holds besides the one sounding. Music
-  // or a tone that finds it full waits, entry by entry, until there is room; the waits make the
-  // event check as every wait does.
+  // How many entries (tones and rests) the speaker's queue holds besides the one sounding.
+  // Sound in the background never waits for room: music or a tone that does not fit whole is
+  // left out (the music's settings still apply). Foreground music waits until it has played.
   static constexpr int kSoundQueueEntries = 64;
 
-  void PlayMusic(std::string_view text);
-  void SoundTone(double frequency, double ticks);
+  // Plays a music string: in the background only as `fit` allows, answering whether it was
+  // queued; in the foreground it is queued whole and waited for, the waits making the event check
+  // as every wait does.
+  bool PlayMusic(std::string_view text, const SoundFit& fit = {});
+  // A tone in the background; left out (false) when the queue has no room for it.
+  bool SoundTone(double frequency, double ticks);
   MusicPlayer& Music() { return music_; }
-  // Whether `entries` more entries would find room in the queue now, without a wait.
-  bool SoundRoom(int entries);
+  // Whether `entries` more entries would find room in the queue now and begin to sound within
+  // `startWithin` seconds. The back end is asked only when the queue as last seen says no.
+  bool SoundFits(int entries, double startWithin = kAnyTime);
   // Entries queued since the start: the number the next entry queued gets (the first is 0).
   std::uint64_t SoundEntriesQueued() const { return soundQueued_; }
-  // Whether entry `number` has begun to sound, or has already ended.
+  // Whether entry `number` has begun to sound, has ended or was dropped (SoundFit::cutBefore);
+  // false while it waits in the queue, and for a number not queued yet.
   bool SoundEntryStarted(std::uint64_t number);
   std::uint8_t PrinterStatus() { return backend_.PrinterStatus(); }
   void PrintToPrinter(std::string_view text, Ending ending = Ending::Newline);
@@ -161,8 +192,20 @@ class Machine {
   double TimeOfDay();
   long TickCount();
   std::string ReadLine();
-  // Hands tones to the back end, waiting for room in the queue where there is none.
-  void QueueSound(const std::vector<Tone>& tones);
+  // One entry of the speaker's queue: a tone that takes time, numbered in the order queued.
+  struct SoundEntry {
+    std::uint64_t number = 0;
+    Tone tone;
+  };
+  // Queues background sound as `fit` allows; answers whether it was queued.
+  bool QueueBackground(const std::vector<Tone>& tones, const SoundFit& fit);
+  // Hands tones to the back end and counts those that take time into the queue.
+  void HandOver(const std::vector<Tone>& tones);
+  // Drops the entries numbered below `before` that have not begun to sound, as the last look at
+  // the back end tells; the back end is told with a cut, and the later entries follow again.
+  void CutSound(std::uint64_t before);
+  // Whether `entries` more fit, and begin within `startWithin`, as far as the last look tells.
+  bool FitsAsSeen(int entries, double startWithin) const;
   // Entries queued and not yet sounding, as far as the last look at the back end tells.
   int SoundWaiting() const;
   // Asks the back end how much is still to play and drops the entries that have ended.
@@ -183,12 +226,12 @@ class Machine {
   std::vector<KeyPress> incoming_;
   double lastPresent_ = -1;
 
-  // The speaker's queue as the machine knows it: the lengths of the entries handed to the back
-  // end that have not been seen to end, oldest first, and how much of the oldest has played.
-  std::deque<double> sounding_;
+  // The speaker's queue as the machine knows it: the entries handed to the back end that have
+  // not been seen to end, oldest first, their length in all, and how much of the oldest has
+  // played (as the last look at the back end told: played time can only have grown since).
+  std::deque<SoundEntry> sounding_;
   double soundingSeconds_ = 0;
   double frontPlayed_ = 0;
-  std::uint64_t soundEnded_ = 0;
   std::uint64_t soundQueued_ = 0;
 
   std::uint32_t random_ = 0x50000;

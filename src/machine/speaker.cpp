@@ -88,6 +88,8 @@ struct Speaker::State {
   double gapCarry = 0;
 
   std::atomic<std::int64_t> pending{0};
+  // Set by a cut: the tone sounding may have lost the tone it was to run on into.
+  std::atomic<bool> cut{false};
   Voice voice;
 };
 
@@ -106,6 +108,7 @@ bool Speaker::State::Fetch() {
   bool nextRunsOn = false;
   {
     std::lock_guard lock(mutex);
+    cut = false;  // the next tone is taken as the queue now stands
     if (count == 0) return false;
     seg = ring[head];
     head = (head + 1) % ring.size();
@@ -219,6 +222,16 @@ void Speaker::Queue(const std::vector<Tone>& tones) {
   std::int64_t added = 0;
   std::lock_guard lock(st.mutex);
   for (const Tone& tone : tones) {
+    if (tone.IsCut()) {
+      // Drops what waits; the voice sounding is the audio thread's and plays on.
+      for (std::size_t i = 0; i < st.count; ++i) {
+        const Segment& seg = st.ring[(st.head + i) % st.ring.size()];
+        added -= seg.sound + seg.gap;
+      }
+      st.count = 0;
+      st.cut = true;
+      continue;
+    }
     if (st.count == st.ring.size()) break;
     Segment seg;
     seg.frequency = std::isfinite(tone.frequency) && tone.frequency > 0 ? tone.frequency : 0;
@@ -237,6 +250,13 @@ int Speaker::Render(float* out, int frames) {
   Voice& v = st.voice;
   std::int64_t done = 0;
   std::int64_t played = 0;
+  if (st.cut.exchange(false) && v.runsOn) {
+    // The tone it was to run on into may be gone: it ends with its fade unless the new next one
+    // runs on from it.
+    std::lock_guard lock(st.mutex);
+    v.runsOn = st.count > 0 && st.Audible(st.ring[st.head].frequency) && st.ring[st.head].sound > 0;
+    v.fadeOut = !v.runsOn;
+  }
   while (done < frames) {
     if (v.soundLeft == 0 && v.gapLeft == 0 && !st.Fetch()) break;
     std::int64_t room = frames - done;

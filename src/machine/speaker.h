@@ -32,7 +32,8 @@ class Speaker {
   Speaker& operator=(const Speaker&) = delete;
 
   int SampleRate() const { return sampleRate_; }
-  // Appends tones after whatever is still queued.
+  // Appends tones after whatever is still queued; a cut among them (Tone::Cut) drops the tones
+  // that wait, and the one sounding plays to its end.
   void Queue(const std::vector<Tone>& tones);
   // Renders the next `frames` mono samples (silence once the queue is empty); answers how many
   // of them came from the queue. Takes the queue's lock only briefly, when a new tone starts, and

@@ -46,8 +46,11 @@ bool InLayout(const Layout& layout, int i, int j) {
   return layout.bars && (i == 5 || i == 25) && in(j, 11, 19);
 }
 
-void Tune(Game& g, int n) {
-  if (g.gs.soundOn) PlayTune(g.m, n);
+// A set-up's tune that finds no room in the speaker's queue drops the earlier music that has not
+// begun to sound (the tone sounding ends first), never the set-up's own: the new level's music
+// plays, and play never waits for it.
+void Tune(Game& g, int n, std::uint64_t firstEntry) {
+  if (g.gs.soundOn) PlayTune(g.m, n, SoundFit::CuttingBefore(firstEntry));
 }
 
 void RandomTry(Game& g) {
@@ -62,7 +65,8 @@ void LevelSetUp(Game& g, Point origin, Point corner) {
   GameState& gs = g.gs;
   if (gs.level > 10) EndGame(g);
   g.m.ClearScreen();
-  Tune(g, 4);
+  const std::uint64_t music = g.m.SoundEntriesQueued();  // the entry the set-up's music begins at
+  Tune(g, 4, music);
   for (int k = 1; k <= 10; ++k)
     gs.catX[static_cast<size_t>(k)] = gs.catY[static_cast<size_t>(k)] = 0;
   for (int i = 0; i <= 30; ++i) {
@@ -70,7 +74,7 @@ void LevelSetUp(Game& g, Point origin, Point corner) {
   }
   g.m.ClearScreen();
   DrawFieldFrame(g, origin.x, origin.y, corner.x, corner.y);
-  Tune(g, 5);
+  Tune(g, 5, music);
 
   const Layout layout = LayoutFor(gs.level);
   if (layout.squareTo >= layout.squareFrom || layout.bars) {
@@ -88,9 +92,9 @@ void LevelSetUp(Game& g, Point origin, Point corner) {
       }
     }
   }
-  if (layout.randomTries == 0 || layout.tuneBeforeRandom) Tune(g, 6);
+  if (layout.randomTries == 0 || layout.tuneBeforeRandom) Tune(g, 6, music);
   for (int t = 0; t < layout.randomTries; ++t) RandomTry(g);
-  if (layout.randomTries > 0 && !layout.tuneBeforeRandom) Tune(g, 6);
+  if (layout.randomTries > 0 && !layout.tuneBeforeRandom) Tune(g, 6, music);
 
   if (gs.level <= 7) {
     gs.mouseX = gs.mouseY = 15;
@@ -100,7 +104,7 @@ void LevelSetUp(Game& g, Point origin, Point corner) {
   }
   PlaceMouse(g, gs.mouseX, gs.mouseY);
   ReleaseCat(g, gs.eventClock);
-  Tune(g, 7);
+  Tune(g, 7, music);
   gs.newLevelDue = 0;
   DrawStatusLabels(g);
   DrawStatusValues(g);

@@ -36,21 +36,23 @@ std::string_view TuneText(int n) {
 
 // The tune is played by reference, as "MB X" and the name under which its text is known to the
 // music player; the definition is renewed each time so that no set-up call is needed.
-void PlayTune(Machine& m, int n) {
+void PlayTune(Machine& m, int n, const SoundFit& fit) {
+  m.Mark("tune");
   if (n < 1 || n > kTuneCount) {
-    m.PlayMusic("MB");
+    m.PlayMusic("MB", fit);
     return;
   }
   std::string name = "TUNE" + std::to_string(n);
   m.Music().Define(name, TuneText(n));
-  m.PlayMusic("MB X" + name + ";");
+  m.PlayMusic("MB X" + name + ";", fit);
 }
 
 void PlayAlarm(Game& g) {
   Machine& m = g.m;
   if (g.gs.soundOn == 0) return;
+  m.Mark("alarm");
   if (g.alarmEntry && !m.SoundEntryStarted(*g.alarmEntry)) return;
-  if (!m.SoundRoom(kAlarmEntries)) return;
+  if (!m.SoundFits(kAlarmEntries, kLatestSoundStart)) return;
   g.alarmEntry = m.SoundEntriesQueued();
   for (int round = 0; round < 2; ++round) {
     for (double frequency : kAlarmTones) m.SoundTone(frequency, 1);

@@ -284,44 +284,111 @@ TEST_F(MachineTest, WaitSecondsEndsEarlyOnAKeyThatStaysWaiting) {
   EXPECT_DOUBLE_EQ(backend.Now(), 3.5);
 }
 
-// Music that overfills the speaker's queue holds its caller until there is room, entry by entry:
-// the queue never holds more than it takes besides the entry sounding, the sound runs on without
-// a gap, and a trapped key pressed meanwhile is handled during the wait.
-TEST_F(MachineTest, MusicThatOverfillsTheQueueWaitsWhileTrapsRun) {
+std::string Rests(int count) {
+  std::string music;
+  for (int i = 0; i < count; ++i) music += " P20";  // 0.1 s each
+  return music;
+}
+
+// Sound in the background never waits: music that does not fit the speaker's queue whole is
+// left out, its settings applied all the same; what fits goes in at once, after what is queued.
+TEST_F(MachineTest, BackgroundSoundThatDoesNotFitIsLeftOut) {
+  EXPECT_FALSE(m.PlayMusic("MB ML" + Rests(Machine::kSoundQueueEntries + 1)));
+  EXPECT_TRUE(backend.Played().empty());
+  EXPECT_EQ(m.Music().Settings().articulation, Articulation::Legato);
+
+  EXPECT_TRUE(m.PlayMusic("MB" + Rests(Machine::kSoundQueueEntries)));  // fills it
+  EXPECT_FALSE(m.SoundTone(440, 18.2));
+  m.Sleep(0.15);  // the first rest has ended and the second sounds: two places are free
+  const std::uint64_t next = m.SoundEntriesQueued();
+  EXPECT_TRUE(m.SoundTone(440, 18.2));
+  EXPECT_TRUE(m.SoundTone(440, 18.2));
+  EXPECT_FALSE(m.SoundTone(440, 18.2));
+  EXPECT_DOUBLE_EQ(backend.Now(), 0.15);
+  ASSERT_EQ(backend.Played().size(), static_cast<size_t>(Machine::kSoundQueueEntries + 2));
+  EXPECT_NEAR(backend.Played()[Machine::kSoundQueueEntries].start, 6.4, 1e-9);
+
+  // An entry's start is known once it sounds.
+  EXPECT_FALSE(m.SoundEntryStarted(next));
+  m.Sleep(6.3);
+  EXPECT_TRUE(m.SoundEntryStarted(next));
+  EXPECT_FALSE(m.SoundEntryStarted(next + 1));
+  EXPECT_FALSE(m.SoundEntryStarted(next + 2));  // not queued
+}
+
+// Foreground music is queued whole, however long, and waited for until it has played; a trapped
+// key pressed meanwhile is handled during the wait, and closing the window ends it.
+TEST_F(MachineTest, ForegroundMusicWaitsUntilPlayedWhileTrapsRun) {
   int ups = 0;
   m.SetUpTrap(TrapKey::Up, [&] { ++ups; });
   m.TrapOn(TrapKey::Up);
   backend.PressAt(0.35, KeyPress::Extended(scan::kUp));
-  size_t mostWaiting = 0;
-  backend.onWait = [&](HeadlessBackend& b) {
-    size_t waiting = 0;
-    for (const PlayedTone& p : b.Played()) waiting += p.start > b.Now() + 1e-9;
-    mostWaiting = std::max(mostWaiting, waiting);
-  };
-  std::string music = "MB";
-  for (int i = 0; i < Machine::kSoundQueueEntries + 6; ++i) music += " P20";  // 0.1 s each
-  m.PlayMusic(music);
-  EXPECT_NEAR(backend.Now(), 0.6, 1e-6);  // the sixth entry beyond the queue went in at 0.6 s
+  const std::string music = "MF" + Rests(Machine::kSoundQueueEntries + 6);
+  EXPECT_TRUE(m.PlayMusic(music));
+  EXPECT_NEAR(backend.Now(), 7.0, 1e-9);
   EXPECT_EQ(ups, 1);
-  EXPECT_LE(mostWaiting, static_cast<size_t>(Machine::kSoundQueueEntries));
   const std::vector<PlayedTone>& played = backend.Played();
   ASSERT_EQ(played.size(), static_cast<size_t>(Machine::kSoundQueueEntries + 6));
   for (size_t i = 0; i < played.size(); ++i) EXPECT_NEAR(played[i].start, 0.1 * i, 1e-6) << i;
 
-  // A tone that finds room does not wait; an entry's start is known once it sounds.
-  backend.onWait = nullptr;
-  m.Sleep(10);
-  const std::uint64_t next = m.SoundEntriesQueued();
-  m.SoundTone(440, 18.2);
-  EXPECT_DOUBLE_EQ(backend.Now(), 10.6);
-  EXPECT_FALSE(m.SoundEntryStarted(next));
-  m.Sleep(0.5);
-  EXPECT_TRUE(m.SoundEntryStarted(next));
-  EXPECT_FALSE(m.SoundEntryStarted(next + 1));
-
-  // Closing the window while music waits for room ends the program.
   backend.PressAt(backend.Now() + 2, KeyPress::Quit());
-  EXPECT_THROW(m.PlayMusic(music + music), ProgramEnd);
+  EXPECT_THROW(m.PlayMusic(music), ProgramEnd);
+}
+
+// A back end that counts how often it is asked how much sound is still to play: each answer is
+// a record of a recording, so the machine asks only when it must.
+class CountingBackend : public HeadlessBackend {
+ public:
+  double SoundPending() override {
+    ++asked;
+    return HeadlessBackend::SoundPending();
+  }
+  int asked = 0;
+};
+
+// Music that must begin within some time is left out when it would begin later. The back end is
+// asked only when the queue as last seen says no: since then it can only have played on.
+TEST(MachineSoundTest, MusicThatWouldBeginTooLateIsLeftOut) {
+  CountingBackend backend;
+  Machine m(backend);
+  const SoundFit fit = SoundFit::StartingWithin(2);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.PlayMusic("MB L2 C", fit)) << i;  // 1 s each
+  EXPECT_EQ(backend.asked, 0);
+  EXPECT_FALSE(m.PlayMusic("MB L2 C", fit));  // it would begin at 3 s
+  EXPECT_EQ(backend.asked, 1);
+  m.Sleep(1.5);
+  EXPECT_TRUE(m.PlayMusic("MB L2 C", fit));  // 1.5 s from now
+  EXPECT_EQ(backend.asked, 2);
+  ASSERT_EQ(backend.Played().size(), 4u);
+  EXPECT_DOUBLE_EQ(backend.Played()[3].start, 3.0);
+  EXPECT_TRUE(m.PlayMusic("MB L2 C"));  // no limit: after the rest, at 4 s
+  EXPECT_EQ(backend.asked, 2);
+}
+
+// Where music that may cut does not fit, the entries queued before the given one that have not
+// begun to sound are dropped: the one sounding ends, the entries from the given one on follow it
+// again, then the new music.
+TEST(MachineSoundTest, ACutDropsEarlierSoundThatHasNotBegun) {
+  HeadlessBackend backend;
+  Machine m(backend);
+  std::string notes = "MB L20";
+  for (int i = 0; i < 20; ++i) notes += " C";  // 0.1 s each
+  ASSERT_TRUE(m.PlayMusic("MB" + Rests(40)));  // entries 0 to 39, until 4 s
+  m.Sleep(0.25);                               // entry 2 sounds
+  const SoundFit fit = SoundFit::CuttingBefore(m.SoundEntriesQueued());
+  EXPECT_TRUE(m.PlayMusic(notes, fit));  // entries 40 to 59 fit behind the rests: no cut
+  EXPECT_NEAR(backend.Played().back().start, 5.9, 1e-9);
+  EXPECT_TRUE(m.PlayMusic(notes, fit));  // 20 more do not: the rests 3 to 39 go
+  EXPECT_DOUBLE_EQ(backend.Now(), 0.25);
+  const std::vector<PlayedTone>& played = backend.Played();
+  ASSERT_EQ(played.size(), 3u + 20 + 20);
+  for (size_t i = 0; i < played.size(); ++i) {
+    EXPECT_NEAR(played[i].start, 0.1 * static_cast<double>(i), 1e-9) << i;
+    EXPECT_EQ(played[i].tone.frequency == 0, i < 3) << i;
+  }
+  EXPECT_TRUE(m.SoundEntryStarted(3));    // dropped
+  EXPECT_FALSE(m.SoundEntryStarted(40));  // waits, behind entry 2
+  EXPECT_NEAR(backend.SoundPending(), 4.3 - 0.25, 1e-9);
 }
 
 // A tone whose length is negative, infinite or not a number takes neither room nor time, in the

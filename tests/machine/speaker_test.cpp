@@ -140,6 +140,24 @@ TEST(Speaker, PendingCountsDownAndQueuedTonesFollowOn) {
   EXPECT_NEAR(speaker.Pending(), 5.0, 1.0 / kRate);
 }
 
+// A cut drops the tones that wait; the one sounding plays to its end, with its fade although it
+// was to run on into the next, and the tones after the cut follow it.
+TEST(Speaker, ACutDropsWhatWaitsAndTheToneSoundingEnds) {
+  Speaker speaker(kRate);
+  speaker.Queue({{440, 0.1, 0}, {660, 0.1, 0}, {880, 0.1, 0}});  // legato
+  RenderSeconds(speaker, 0.05);
+  speaker.Queue({Tone::Cut(), {0, 0.05, 0}, {1320, 0.1, 0}});
+  EXPECT_NEAR(speaker.Pending(), 0.05 + 0.05 + 0.1, 1e-9);
+  std::vector<float> s = RenderSeconds(speaker, 0.25);
+  EXPECT_NEAR(speaker.Pending(), 0, 1e-9);
+  std::vector<Stretch> runs = Stretches(s);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[0].last, 0.05 * kRate, 2);
+  EXPECT_LT(Peak(s, runs[0].last - 12, runs[0].last + 1), 0.01);
+  EXPECT_NEAR(runs[1].first, 0.1 * kRate, 2);
+  EXPECT_NEAR(MeasuredFrequency(s, runs[1].first + 500, runs[1].last - 500), 1320, 0.1);
+}
+
 TEST(Speaker, SilenceAndNonsenseToneValues) {
   Speaker speaker(kRate);
   speaker.Queue({{0, 0.1, 0},

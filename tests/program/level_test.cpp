@@ -119,6 +119,27 @@ TEST_F(LevelTest, TunesFollowTheSetUpWhenSoundIsOn) {
   EXPECT_FALSE(backend.Played().empty());
 }
 
+// A set-up's tune that finds no room drops the earlier music that has not begun to sound, never
+// the set-up's own: the rest sounding ends, then the level's four tunes follow whole. Nothing
+// waits.
+TEST_F(LevelTest, SetUpMusicDropsEarlierMusicThatHasNotBegun) {
+  StartGraphics();
+  g.gs.soundOn = 1;
+  std::string rests = "MB";
+  for (int i = 0; i < 11; ++i) rests += " P20";  // 0.1 s each
+  ASSERT_TRUE(m.PlayMusic(rests));
+  m.Sleep(0.05);
+  SetUpLevel(2);  // tunes 4 and 5 fit behind the rests, tune 6 does not
+  EXPECT_DOUBLE_EQ(backend.Now(), 0.05);
+  const std::vector<PlayedTone>& played = backend.Played();
+  ASSERT_EQ(played.size(), 1u + 63);
+  EXPECT_EQ(played[1].tone.frequency, 784);  // tune 4: o3 G
+  for (size_t i = 1; i < played.size(); ++i) {
+    const PlayedTone& before = played[i - 1];
+    EXPECT_NEAR(played[i].start, before.start + before.tone.Length(), 1e-9) << i;
+  }
+}
+
 TEST_F(LevelTest, LevelElevenEndsTheGame) {
   StartGraphics();
   g.gs.score = 0;

@@ -214,6 +214,32 @@ TEST_F(CatTurnTest, TrapTunesRotateOnlyWithSound) {
   EXPECT_EQ(cycles, (std::vector<int>{1, 2, 3, 3, 4, 5, 1}));
 }
 
+// A trap tune that would begin more than two seconds after its trap is left out; the cycle moves
+// on all the same, so that the next trap plays the tune after it.
+TEST_F(CatTurnTest, ALateTrapTuneIsLeftOutAndTheCycleMovesOn) {
+  g.gs.soundOn = 1;
+  const auto trap = [&] {
+    EmptyBoard(15, 15);
+    g.gs.catsTrapped = 0;
+    g.gs.catsOnBoard = 0;
+    g.gs.catX.fill(0);
+    PutCat(1, 20, 20);
+    TrapCat(g, 1);
+  };
+  trap();  // tune 1: 3.27 s, to its closing two-second rest
+  const size_t tune1 = backend.Played().size();
+  trap();  // tune 2 would begin 3.27 s late
+  EXPECT_EQ(backend.Played().size(), tune1);
+  m.Sleep(1.5);
+  trap();  // tune 3 begins 1.77 s late
+  EXPECT_EQ(g.gs.trapTuneCycle, 3);
+  const std::vector<PlayedTone>& played = backend.Played();
+  ASSERT_EQ(played.size(), 2 * tune1);
+  EXPECT_EQ(played[0].tone.frequency, 392);      // tune 1: o2 G
+  EXPECT_EQ(played[tune1].tone.frequency, 440);  // tune 3: o2 A
+  EXPECT_NEAR(played[tune1].start, 2.0 / 15 * 5 + 0.2 + 0.4 + 2, 1e-9);
+}
+
 TEST_F(CatTurnTest, CatchMouseCostsALifeAndMovesTheMouseAway) {
   EmptyBoard(15, 15);
   PutCat(1, 16, 16);

@@ -89,6 +89,25 @@ TEST_F(TunesTest, EveryTuneIsExactAndAudible) {
     size_t before = backend.Played().size();
     PlayTune(m, n);
     EXPECT_GT(backend.Played().size(), before) << n;
+    m.Sleep(30);  // each on an empty queue
+  }
+}
+
+// A tune that is left out still makes its settings: after tune 6 found no room, later notes are
+// held legato all the same.
+TEST_F(TunesTest, ALeftOutTuneStillAppliesItsSettings) {
+  std::string rests = "MB";
+  for (int i = 0; i < Machine::kSoundQueueEntries; ++i) rests += " P64";
+  ASSERT_TRUE(m.PlayMusic(rests));
+  const size_t before = backend.Played().size();
+  PlayTune(m, 6);
+  EXPECT_EQ(backend.Played().size(), before);
+  EXPECT_EQ(m.Music().Settings().articulation, Articulation::Legato);
+  m.Sleep(5);
+  PlayTune(m, 9);
+  ASSERT_GT(backend.Played().size(), before);
+  for (size_t i = before; i < backend.Played().size(); ++i) {
+    EXPECT_EQ(backend.Played()[i].tone.gap, 0) << i;
   }
 }
 
@@ -113,34 +132,48 @@ TEST_F(TunesTest, Alarm) {
   EXPECT_EQ(backend.Now(), 0);
 }
 
-// An alarm is not queued while the one before it still waits unplayed; once that one sounds, the
-// next goes in behind it. The alarm never waits for room: where there is none, it is left out.
-TEST_F(TunesTest, AlarmIsNotQueuedTwiceAndNeverWaits) {
+// An alarm is not queued while the one before it still waits unplayed, nor where it would begin
+// more than two seconds late, nor where it finds no room: it never holds up play, and what is
+// heard of it is never more than two seconds behind the board.
+TEST_F(TunesTest, AlarmIsLeftOutWhenItWouldWaitOrBeLate) {
+  const double alarm = 12 / 18.2;
   g.gs.soundOn = 1;
-  PlayTune(m, 1);  // 3.27 s, 8 entries
-  const size_t tune = backend.Played().size();
   PlayAlarm(g);
-  EXPECT_EQ(backend.Played().size(), tune + kAlarmEntries);
-  PlayAlarm(g);  // the first still waits behind the tune
-  EXPECT_EQ(backend.Played().size(), tune + kAlarmEntries);
-  m.Sleep(3.3);  // the tune has ended: the first alarm sounds
-  PlayAlarm(g);
-  EXPECT_EQ(backend.Played().size(), tune + 2 * kAlarmEntries);
-  EXPECT_NEAR(backend.Played()[tune + kAlarmEntries].start,
-              backend.Played()[tune].start + 12 / 18.2, 1e-9);
-  PlayAlarm(g);
-  EXPECT_EQ(backend.Played().size(), tune + 2 * kAlarmEntries);
+  PlayAlarm(g);  // the first has not begun: left out
+  EXPECT_EQ(backend.Played().size(), static_cast<size_t>(kAlarmEntries));
+  m.Sleep(0.1);
+  PlayAlarm(g);  // the first sounds: this one follows it
+  EXPECT_EQ(backend.Played().size(), static_cast<size_t>(2 * kAlarmEntries));
+  EXPECT_NEAR(backend.Played()[kAlarmEntries].start, alarm, 1e-9);
 
-  // A level set-up's four tunes fill 63 of the 64 places on an empty queue, without a wait; an
-  // alarm then finds no room and is left out rather than holding up play.
-  m.Sleep(10);
-  const double start = backend.Now();
-  const size_t before = backend.Played().size();
-  for (int n = 4; n <= 7; ++n) PlayTune(m, n);
-  EXPECT_EQ(backend.Played().size(), before + 63);
+  PlayTune(m, 1);  // 3.27 s, from the end of the second alarm
+  const double tuneEnd = 2 * alarm + 2.0 / 15 * 5 + 0.2 + 0.4 + 2;
+  ASSERT_NEAR(backend.SoundPending(), tuneEnd - 0.1, 1e-9);
+  const size_t queued = backend.Played().size();
+  m.Sleep(alarm * 2 - 0.1 + 0.01);  // the tune sounds: an alarm now would begin 3.26 s late
   PlayAlarm(g);
-  EXPECT_EQ(backend.Played().size(), before + 63);
-  EXPECT_EQ(backend.Now(), start);
+  EXPECT_EQ(backend.Played().size(), queued);
+  m.Sleep(1.3);  // 1.96 s late
+  PlayAlarm(g);
+  ASSERT_EQ(backend.Played().size(), queued + kAlarmEntries);
+  EXPECT_NEAR(backend.Played()[queued].start, tuneEnd, 1e-9);
+
+  // 64 short rests fill the queue for 2 s: an alarm would begin in time, but finds no room.
+  m.Sleep(10);
+  std::string rests = "MB";
+  for (int i = 0; i < Machine::kSoundQueueEntries; ++i) rests += " P64";
+  ASSERT_TRUE(m.PlayMusic(rests));
+  const size_t before = backend.Played().size();
+  m.Sleep(0.01);
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), before);
+  m.Sleep(0.04);  // two places free: still none for the alarm's eight
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), before);
+  m.Sleep(0.21);  // nine places
+  PlayAlarm(g);
+  EXPECT_EQ(backend.Played().size(), before + kAlarmEntries);
+  EXPECT_NEAR(backend.Played()[before].start, backend.Played()[before - 1].start + 2.0 / 64, 1e-9);
 }
 
 }  // namespace

@@ -35,12 +35,22 @@ void HeadlessBackend::PollInput(std::vector<KeyPress>& out) {
 }
 
 void HeadlessBackend::QueueTones(const std::vector<Tone>& tones) {
-  double at = std::max(now_, soundEnd_);
+  while (!queued_.empty() && queued_.front().end <= now_) queued_.pop_front();
   for (const Tone& t : tones) {
+    if (t.IsCut()) {
+      // The tones that have not begun to sound go, from the history too.
+      while (!queued_.empty() && queued_.back().start >= now_) {
+        queued_.pop_back();
+        if (keepHistory_ && !played_.empty()) played_.pop_back();
+      }
+      soundEnd_ = queued_.empty() ? now_ : queued_.back().end;
+      continue;
+    }
+    const double at = std::max(now_, soundEnd_);
     if (keepHistory_) played_.push_back({at, t});
-    at += t.Length();
+    soundEnd_ = at + t.Length();
+    queued_.push_back({at, soundEnd_});
   }
-  soundEnd_ = at;
 }
 
 double HeadlessBackend::SoundPending() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,6 +57,8 @@ class HeadlessBackend : public Backend {
   double Now() const { return now_; }
   bool DisplayOpened() const { return displayOpened_; }
   const std::string& TerminalText() const { return terminal_; }
+  // The tones the speaker was given, each at its start; those a cut dropped before they began
+  // to sound are gone.
   const std::vector<PlayedTone>& Played() const { return played_; }
   const std::vector<std::string>& PrintedJobs() const { return printed_; }
   int PresentCount() const { return presents_; }
@@ -90,6 +93,12 @@ class HeadlessBackend : public Backend {
   std::multimap<double, KeyPress> scripted_;
   std::string terminal_;
   std::vector<PlayedTone> played_;
+  // The tones queued that had not ended at the last QueueTones, each from its start to its end.
+  struct Span {
+    double start = 0;
+    double end = 0;
+  };
+  std::deque<Span> queued_;
   double soundEnd_ = 0;
   std::uint8_t printerStatus_ = 0x90;
   bool printJobsFail_ = false;

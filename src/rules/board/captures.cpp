@@ -17,7 +17,9 @@ void TrapCat(Game& g, int k) {
   if (gs.catsTrapped < 9 && gs.soundOn) {
     gs.trapTuneCycle = static_cast<std::int16_t>(gs.trapTuneCycle + 1);
     if (gs.trapTuneCycle == 6) gs.trapTuneCycle = 1;
-    PlayTune(g.m, gs.trapTuneCycle <= 3 ? gs.trapTuneCycle : gs.trapTuneCycle + 4);
+    // Left out when it would begin late; the cycle has moved on all the same.
+    PlayTune(g.m, gs.trapTuneCycle <= 3 ? gs.trapTuneCycle : gs.trapTuneCycle + 4,
+             SoundFit::StartingWithin(kLatestSoundStart));
   }
   ++gs.catsTrapped;
   gs.score = static_cast<std::int16_t>(gs.score + gs.level + 10 - gs.speed);
