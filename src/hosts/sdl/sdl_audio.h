@@ -1,5 +1,6 @@
-// The speaker through SDL's audio. SDL's audio starts with the window but opens no device: the
-// first tone opens one (about a millisecond, on the game's thread), and a keeper thread closes it
+// The speaker through SDL's audio. SDL's audio is started soon after the window opens (see
+// SdlBackend), or by the first tone if that comes sooner, but opens no device: the first tone
+// opens one (about a millisecond, on the game's thread), and a keeper thread closes it
 // again after a second with nothing to play (tens of milliseconds, off the game's path). Without a
 // device the tones are only timed.
 #pragma once
