@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -60,7 +61,9 @@ class SdlAudio {
 
   const SdlClock& clock_;
   SdlTrace& trace_;
-  Speaker speaker_;
+  const double gain_;
+  // Made by Start: its queue takes some 400 KB, which the window need not wait for.
+  std::optional<Speaker> speaker_;
   bool tried_ = false;
   bool ready_ = false;   // SDL's audio is up
   bool failed_ = false;  // no device could be opened: tones are only timed
