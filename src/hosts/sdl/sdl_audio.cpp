@@ -66,7 +66,7 @@ struct SdlAudio::KeeperState {
 };
 
 SdlAudio::SdlAudio(int volume, const SdlClock& clock, SdlTrace& trace)
-    : clock_(clock), trace_(trace), speaker_(Speaker::kSampleRate, VolumeGain(volume)) {}
+    : clock_(clock), trace_(trace), gain_(VolumeGain(volume)) {}
 
 // The callback renders from speaker_: the device goes before the speaker does.
 SdlAudio::~SdlAudio() {
@@ -76,6 +76,7 @@ SdlAudio::~SdlAudio() {
 void SdlAudio::Start() {
   if (tried_) return;
   tried_ = true;
+  speaker_.emplace(Speaker::kSampleRate, gain_);
   SilenceAlsa();
   ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!ready_) std::fputs("qvz: no sound device: playing silently\n", stderr);
@@ -125,7 +126,7 @@ void SdlAudio::Keep() {
 }
 
 bool SdlAudio::Starting() const {
-  return device_ != 0 && !rendered_ && restarts_ < kMaxRestarts && speaker_.Pending() > 0;
+  return device_ != 0 && !rendered_ && restarts_ < kMaxRestarts && speaker_->Pending() > 0;
 }
 
 // SDL starts a device paused, and its audio thread hands the device silence until it is
@@ -160,7 +161,7 @@ void SdlAudio::ReplaceStalledDevice(KeeperState& keeper) {
 }
 
 bool SdlAudio::CloseWhenIdle(std::unique_lock<std::mutex>& lock, Time now, KeeperState& keeper) {
-  if (speaker_.Pending() > 0) {
+  if (speaker_->Pending() > 0) {
     keeper.quiet = false;
     return false;
   }
@@ -193,8 +194,8 @@ void SdlAudio::Close() {
 
 void SdlAudio::Render(void* self, std::uint8_t* stream, int length) {
   auto* audio = static_cast<SdlAudio*>(self);
-  const int played = audio->speaker_.Render(reinterpret_cast<float*>(stream),
-                                            length / static_cast<int>(sizeof(float)));
+  const int played = audio->speaker_->Render(reinterpret_cast<float*>(stream),
+                                             length / static_cast<int>(sizeof(float)));
   if (played > 0 && !audio->rendered_.load(std::memory_order_relaxed)) audio->rendered_ = true;
   if (played > 0 && audio->onsetQueued_.load(std::memory_order_relaxed) >= 0) {
     const double queued = audio->onsetQueued_.exchange(-1);
@@ -208,13 +209,13 @@ void SdlAudio::QueueTones(const std::vector<Tone>& tones) {
   if (ready_ && !failed_) {
     std::lock_guard lock(mutex_);
     // Queued before the device opens, so that its first samples are the tones' own.
-    if (queuedAt >= 0 && speaker_.Pending() == 0) onsetQueued_ = queuedAt;
-    speaker_.Queue(tones);
+    if (queuedAt >= 0 && speaker_->Pending() == 0) onsetQueued_ = queuedAt;
+    speaker_->Queue(tones);
     if (device_ == 0) restarts_ = 0;
     if (OpenDevice()) return;
     // No device to be had: the tones are only timed.
     std::fputs("qvz: no sound device: playing silently\n", stderr);
-    speaker_.Clear();
+    speaker_->Clear();
     onsetQueued_ = -1;
     failed_ = true;
   }
@@ -225,7 +226,7 @@ void SdlAudio::QueueTones(const std::vector<Tone>& tones) {
 }
 
 double SdlAudio::SoundPending() {
-  if (ready_ && !failed_) return speaker_.Pending();
+  if (ready_ && !failed_) return speaker_->Pending();
   return std::max(0.0, silentEnd_ - clock_.Seconds());
 }
 

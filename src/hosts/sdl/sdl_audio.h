@@ -1,5 +1,6 @@
-// The speaker through SDL's audio. SDL's audio starts with the window but opens no device: the
-// first tone opens one (about a millisecond, on the game's thread), and a keeper thread closes it
+// The speaker through SDL's audio. SDL's audio is started soon after the window opens (see
+// SdlBackend), or by the first tone if that comes sooner, but opens no device: the first tone
+// opens one (about a millisecond, on the game's thread), and a keeper thread closes it
 // again after a second with nothing to play (tens of milliseconds, off the game's path). Without a
 // device the tones are only timed.
 #pragma once
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,7 +61,9 @@ class SdlAudio {
 
   const SdlClock& clock_;
   SdlTrace& trace_;
-  Speaker speaker_;
+  const double gain_;
+  // Made by Start: its queue takes some 400 KB, which the window need not wait for.
+  std::optional<Speaker> speaker_;
   bool tried_ = false;
   bool ready_ = false;   // SDL's audio is up
   bool failed_ = false;  // no device could be opened: tones are only timed

@@ -13,7 +13,13 @@ SdlBackend::SdlBackend(Printer& printer, Storage& files, const SdlOptions& optio
       input_(clock_, trace_, video_),
       audio_(options.volume, clock_, trace_),
       printer_(printer),
-      files_(files) {}
+      files_(files) {
+  // SDL keeps the screensaver off while it runs, unless told otherwise; it turns it off as its
+  // video starts, which on a desktop with a session bus waits for the screensaver service's
+  // answer. That is left until the window is up (FinishStart).
+  screensaverOff_ = !SDL_GetHintBoolean(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, SDL_FALSE);
+  if (screensaverOff_) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+}
 
 // Each part lets go of what it holds of SDL, in this order, before SDL itself shuts down.
 SdlBackend::~SdlBackend() {
@@ -25,8 +31,22 @@ SdlBackend::~SdlBackend() {
 
 void SdlBackend::OpenDisplay() {
   if (!video_.Open()) return;
+  trace_.Moment("window");
+  starting_ = true;
+  startDue_ = clock_.Seconds() + kLateStart;
+}
+
+// Looking for gamepads goes through every input device of the machine, starting SDL's audio may
+// reach a sound server, and the screensaver is turned off through its service: together a few
+// milliseconds, tens on some machines, that would hold up the first pictures.
+void SdlBackend::FinishStart() {
+  if (!starting_) return;
+  starting_ = false;
+  const double from = clock_.Seconds();
+  if (screensaverOff_) SDL_DisableScreenSaver();
   audio_.Start();
   input_.OpenGamepads();
+  trace_.Span("settle", from, clock_.Seconds());
 }
 
 void SdlBackend::Terminal(std::string_view text) {

@@ -7,6 +7,11 @@
 //   SdlInput (sdl_input.h)    key events, gamepads and the waits they end
 //   SdlAudio (sdl_audio.h)    the speaker's device and the thread that keeps it
 // The rules page goes to a Printer, the setup file to a Storage.
+//
+// The window comes first: OpenDisplay starts only the video. Gamepads and SDL's audio are set up,
+// and the screensaver turned off, once the game first waits with its first pictures shown (or,
+// should it never wait, once the window has been up for kLateStart): a pad plugged in before then
+// gives its keys from that moment on, and a sound queued sooner sets up the audio itself.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +46,14 @@ class SdlBackend : public Backend {
 
   double Monotonic() override { return clock_.Seconds(); }
   double StartTimeOfDay() override { return clock_.StartTimeOfDay(); }
-  void WaitUntil(double until) override { input_.WaitUntil(until); }
-  void PollInput(std::vector<KeyPress>& out) override { input_.PollInput(out); }
+  void WaitUntil(double until) override {
+    FinishStart();
+    input_.WaitUntil(until);
+  }
+  void PollInput(std::vector<KeyPress>& out) override {
+    if (starting_ && clock_.Seconds() >= startDue_) FinishStart();
+    input_.PollInput(out);
+  }
 
   void Present(const Screen& screen, const Rect& dirty) override { video_.Present(screen, dirty); }
 
@@ -58,6 +69,12 @@ class SdlBackend : public Backend {
   void Mark(std::string_view what) override { trace_.Moment(what); }
 
  private:
+  // How long after the window opened the gamepads and the audio are set up at the latest.
+  static constexpr double kLateStart = 0.2;
+
+  // Sets up what the first pictures do not need, once.
+  void FinishStart();
+
   SdlClock clock_;
   SdlTrace trace_;
   SdlVideo video_;
@@ -65,6 +82,11 @@ class SdlBackend : public Backend {
   SdlAudio audio_;
   Printer& printer_;
   Storage& files_;
+  // The window is open and FinishStart has yet to run, at the latest at startDue_.
+  bool starting_ = false;
+  double startDue_ = 0;
+  // Whether FinishStart turns the screensaver off (SDL's default).
+  bool screensaverOff_ = false;
 };
 
 }  // namespace qvz

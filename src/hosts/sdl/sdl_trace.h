@@ -5,6 +5,8 @@
 //   key TIME                    a key press taken from the desktop
 //   present TIME CPU-MS WxH     a present, its CPU cost and the size of the area shown
 //   wait FROM TO                a sleep of WaitUntil
+//   window TIME                 the window is open (mapped, on X)
+//   settle FROM TO              the gamepads and the audio set up, after the first pictures
 //   trap|turn|move|menu TIME    the game's moments (Backend::Mark)
 //   onset QUEUED RENDERED       sound queued while the speaker was silent, and the moment its
 //                               first samples were handed to the device

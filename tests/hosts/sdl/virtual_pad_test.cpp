@@ -1,7 +1,9 @@
 // Gamepads through SDL's game-controller API, with a virtual pad plugged into the SDL back end
-// while it runs (SDL's dummy video driver: no desktop needed): its buttons arrive as keys, a held
-// direction repeats and wakes a wait, a pad pulled out lets go; and a whole game played on the
-// pad pushes a row of blocks to the field's edge and pauses, as the keyboard would.
+// (SDL's dummy video driver: no desktop needed): its buttons arrive as keys, whether it was plugged
+// in before the start or while the game runs; a held direction repeats and wakes a wait, a pad
+// pulled out lets go; and a whole game played on the pad pushes a row of blocks to the field's
+// edge and pauses, as the keyboard would. The back end's start is here too: the window alone
+// first, gamepads and the rest when the game first waits.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -34,10 +36,21 @@ class NoPrinter : public Printer {
   }
 };
 
-// A pad of SDL's virtual joystick driver, laid out as a game controller.
+// A pad of SDL's virtual joystick driver, laid out as a game controller. It starts SDL's joysticks
+// for itself, so that it can be plugged in before the back end looks for gamepads.
 class VirtualPad {
  public:
+  VirtualPad() = default;
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+  ~VirtualPad() {
+    if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
   void Attach() {
+    if (!started_) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+      started_ = true;
+    }
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -72,6 +85,7 @@ class VirtualPad {
     }
     return -1;
   }
+  bool started_ = false;
   SDL_Joystick* joystick_ = nullptr;
   SDL_JoystickID id_ = -1;
 };
@@ -110,10 +124,39 @@ class VirtualPadTest : public ::testing::Test {
   MemoryStorage files;
 };
 
+// The window opens alone; the gamepads, the audio and the screensaver are seen to when the game
+// first waits, its first pictures shown.
+TEST_F(VirtualPadTest, TheWindowOpensFirstTheRestComesAtTheFirstWait) {
+  SdlBackend backend(printer, files, Options());
+  ASSERT_TRUE(backend.DisplayAvailable());
+  backend.OpenDisplay();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO), 0u);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  backend.WaitUntil(backend.Monotonic() + 0.01);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO),
+            static_cast<Uint32>(SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO));
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+}
+
+// A pad plugged in before the start gives its keys as soon as the gamepads are set up.
+TEST_F(VirtualPadTest, APadPluggedInBeforeTheStartGivesItsKeysOnceTheGameWaits) {
+  VirtualPad pad;
+  pad.Attach();
+  SdlBackend backend(printer, files, Options());
+  ASSERT_TRUE(backend.DisplayAvailable());
+  backend.OpenDisplay();
+  backend.WaitUntil(backend.Monotonic() + 0.01);
+  Poll(backend, 2, [&](const Keys&) { return pad.Opened(); });
+  ASSERT_TRUE(pad.Opened());
+  pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(Poll(backend, 2, [](const Keys& k) { return !k.empty(); }), Keys{KeyPress::Char(13)});
+}
+
 TEST_F(VirtualPadTest, APadPluggedInWhileTheGameRunsGivesItsKeys) {
   SdlBackend backend(printer, files, Options());
   ASSERT_TRUE(backend.DisplayAvailable());
   backend.OpenDisplay();
+  backend.WaitUntil(backend.Monotonic() + 0.01);
   VirtualPad pad;
   pad.Attach();
   Poll(backend, 2, [&](const Keys&) { return pad.Opened(); });
@@ -147,7 +190,8 @@ TEST_F(VirtualPadTest, APadPluggedInWhileTheGameRunsGivesItsKeys) {
 }
 
 // A held direction repeats after the delay; the repeat ends a wait as a key does. Pulled out
-// while held, the pad repeats no more.
+// while held, the pad repeats no more. (Only polled, never waited for, the back end sets the
+// gamepads up a moment after the window opened.)
 TEST_F(VirtualPadTest, AHeldDirectionRepeatsUntilThePadIsPulledOut) {
   SdlBackend backend(printer, files, Options());
   ASSERT_TRUE(backend.DisplayAvailable());
@@ -155,6 +199,7 @@ TEST_F(VirtualPadTest, AHeldDirectionRepeatsUntilThePadIsPulledOut) {
   VirtualPad pad;
   pad.Attach();
   Poll(backend, 2, [&](const Keys&) { return pad.Opened(); });
+  ASSERT_TRUE(pad.Opened());
   pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
   ASSERT_EQ(Poll(backend, 2, [](const Keys& k) { return !k.empty(); }), Keys{testing::Right()});
   const double pressed = backend.Monotonic();
@@ -193,7 +238,7 @@ class PadPlayer : public Backend {
   bool DisplayAvailable() override { return inner_.DisplayAvailable(); }
   void OpenDisplay() override {
     inner_.OpenDisplay();
-    pad_.Attach();  // plugged in after the game has started
+    pad_.Attach();  // plugged in once the window is open, before the game first waits
   }
   double Monotonic() override { return inner_.Monotonic(); }
   double StartTimeOfDay() override { return inner_.StartTimeOfDay(); }
