@@ -52,9 +52,11 @@ target_link_options(qvz_web PRIVATE
   -lidbfs.js
   "SHELL:--js-library ${QVZ_WEB_DIR}/library_qvz.js"
   "SHELL:--pre-js ${QVZ_WEB_KEYS}"
-  "SHELL:--pre-js ${QVZ_WEB_DIR}/web_page.js")
+  "SHELL:--pre-js ${QVZ_WEB_DIR}/web_page.js"
+  "SHELL:--pre-js ${QVZ_WEB_DIR}/web_storage.js")
 set_property(TARGET qvz_web APPEND PROPERTY LINK_DEPENDS
-  ${QVZ_WEB_DIR}/library_qvz.js ${QVZ_WEB_KEYS} ${QVZ_WEB_DIR}/web_page.js)
+  ${QVZ_WEB_DIR}/library_qvz.js ${QVZ_WEB_KEYS} ${QVZ_WEB_DIR}/web_page.js
+  ${QVZ_WEB_DIR}/web_storage.js)
 
 # The rest of the site: the page, its manifest and the icon.
 set(QVZ_SITE_FILES ${QVZ_SITE}/index.html ${QVZ_SITE}/manifest.webmanifest ${QVZ_SITE}/qvz.png)

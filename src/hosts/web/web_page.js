@@ -1,6 +1,6 @@
 // The page side of the browser back end (built into the module with --pre-js): the canvas, the
-// keyboard, the touch pad, Web Audio, the print dialog, screenshots and the setup file's folder
-// in the browser's database. The game's side calls in through library_qvz.js.
+// keyboard, the touch pad, Web Audio, the print dialog and screenshots; the setup file's folder
+// is web_storage.js. The game's side calls in through library_qvz.js.
 //
 // The page shows the 640 x 480 screen at the largest whole scale that fits the window, with a
 // line of key help under it. Every key the game uses is taken from the browser where it lets go
@@ -60,7 +60,6 @@ var QvzPage = (function () {
   let audio = null;
   let audioEnd = 0;
   let menuDrawn = false;
-  let unlock = null;
   let shotSecond = '';
   let shotCount = 0;
 
@@ -317,74 +316,12 @@ var QvzPage = (function () {
     page.status = status;
     document.body.classList.add('ended');
     fit();
-    storeFiles();
+    page.storeFiles();
   };
 
   function restart() {
     location.reload();
   }
-
-  // --- The setup file's folder -----------------------------------------------------------------
-
-  function mountFiles() {
-    FS.mkdir('/qvz');
-    FS.mount(IDBFS, {}, '/qvz');
-    addRunDependency('qvz-files');
-    FS.syncfs(true, function (err) {
-      page.filesReached = !err;
-      removeRunDependency('qvz-files');
-    });
-  }
-
-  // Stores the folder in the database, one store at a time; a request during a store makes
-  // another one follow it. The game's changes are stored as they are made (filesEnd); this is
-  // for the page going away and the program's end.
-  let storing = false;
-  let storeAgain = false;
-  function storeFiles() {
-    if (storing) {
-      storeAgain = true;
-      return;
-    }
-    storing = true;
-    FS.syncfs(false, function (err) {
-      storing = false;
-      if (storeAgain) {
-        storeAgain = false;
-        storeFiles();
-      }
-    });
-  }
-
-  page.filesBegin = function (done) {
-    const bringIn = function () {
-      FS.syncfs(true, function (err) {
-        done(err ? -1 : 0);
-      });
-    };
-    if (navigator.locks && navigator.locks.request) {
-      navigator.locks.request('qvz-files', function () {
-        return new Promise(function (release) {
-          unlock = release;
-          bringIn();
-        });
-      }).catch(function () {
-        done(-1);
-      });
-    } else {
-      bringIn();
-    }
-  };
-
-  page.filesEnd = function (done) {
-    FS.syncfs(false, function (err) {
-      const release = unlock;
-      unlock = null;
-      if (release) release();
-      if (!err) page.filesStored += 1;
-      done(err ? -1 : 0);
-    });
-  };
 
   // --- Touch -----------------------------------------------------------------------------------
 
@@ -439,9 +376,6 @@ var QvzPage = (function () {
     window.addEventListener('keydown', onKeyDown, true);
     window.addEventListener('pointerdown', startAudio, true);
     window.addEventListener('resize', fit);
-    window.addEventListener('pagehide', function () {
-      if (page.filesReached) storeFiles();
-    });
     document.addEventListener('click', function (e) {
       if (page.status !== null && !e.target.closest('button')) restart();
     });
@@ -458,8 +392,6 @@ var QvzPage = (function () {
     if (window.qvzKeepSound) page.sound.kept = [];
   }
 
-  if (typeof Module === 'undefined') Module = {};
-  Module.preRun = (Module.preRun || []).concat([mountFiles]);
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', setUp);
   } else {
