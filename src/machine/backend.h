@@ -67,6 +67,9 @@ struct Tone {
   bool operator==(const Tone&) const = default;
 };
 
+// What the game reads as a typed line (InputLine): a number, text, or nothing any more.
+enum class LineRead : std::uint8_t { None, Number, Text };
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -108,6 +111,12 @@ class Backend {
   // queued mouse move has been carried out and drawn, or refused; "menu": the options menu has
   // been drawn). A back end that keeps a timing trace notes it; the others need not.
   virtual void Mark(std::string_view /*what*/) {}
+
+  // A hint: the game starts to read a typed line (Number or Text), or has stopped reading it
+  // (None, also when the program ends during the line). A host whose keyboard has to be brought
+  // up (a touch screen's) shows it; the others need not. It asks and answers nothing, so a
+  // recording neither notes nor needs it.
+  virtual void ReadingLine(LineRead /*what*/) {}
 };
 
 }  // namespace qvz
