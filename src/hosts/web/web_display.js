@@ -45,12 +45,13 @@
     view.style.height = height / ratio + 'px';
     view.style.left = left / ratio + 'px';
     view.style.top = top / ratio + 'px';
-    page.shown = {width: width / ratio, height: height / ratio, scale: scale / ratio};
     const whole = wholeFactor(scale);
     if (whole !== factor) {
       factor = whole;
       view.width = W * factor;
       view.height = H * factor;
+      // The low-latency path: a browser drawing without a graphics card then does not copy the
+      // whole enlarged picture for each frame (docs/performance.md).
       viewContext = view.getContext('2d', {alpha: false, desynchronized: true});
       viewContext.imageSmoothingEnabled = false;
       viewContext.drawImage(screen, 0, 0, W, H, 0, 0, W * factor, H * factor);
