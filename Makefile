@@ -15,8 +15,8 @@ CMAKE_FLAGS ?=
 ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
-        sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps serve-web \
-        web-check web-bench torture lint
+        sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps \
+        web-build-deps serve-web web-check web-bench torture lint
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -93,29 +93,34 @@ bench: deps
 
 # The browser build (docs/web.md): emscripten compiles the game into a static site in
 # $(WEB_BUILD)/site; the native build supplies the font, the icon and the key table its host
-# tools make.
+# tools make. `make web` installs only what building the site needs (what `make run` needs,
+# emscripten, binaryen, brotli); the browser test's Chromium and node packages come with
+# web-check and web-bench (web-deps installs both sets).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
-web-deps:
+web-build-deps:
 	@bash scripts/install-web-deps.sh
 
-web: deps web-deps $(BUILD)/CMakeCache.txt
+web-deps: web-build-deps
+	@bash scripts/install-web-deps.sh test
+
+web: deps-run web-build-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target icon web_keys
 	cmake --preset web -B $(WEB_BUILD) -DQVZ_HOST_BUILD=$(abspath $(BUILD)) > /dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
+# The site with its compressed copies and cache headers (web/serve.py), on the loopback address.
 serve-web: web
-	@echo "qvz in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	python3 web/serve.py --port $(WEB_PORT) $(WEB_BUILD)/site
 
 # The wall between the parts, compiled with emscripten (tests/wall/check.sh), then the real page
 # in headless Chromium; `make bench` includes its budgets (web-bench).
-web-check: web
+web-check: web web-deps
 	bash tests/wall/check.sh $(WEB_BUILD)
 	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs
 
-web-bench: web
+web-bench: web web-deps
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
 
 docs: $(BUILD)/CMakeCache.txt

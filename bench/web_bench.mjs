@@ -1,6 +1,6 @@
 // The browser build's budgets (docs/performance.md), measured in headless Chromium on this
-// machine: what a player downloads (the module and its script, gzipped), how soon the options
-// menu is on the canvas after navigation, and how much CPU the page takes while it waits in the
+// machine: what a player downloads (the module and its script, gzipped, and a whole first visit
+// through `make serve-web`'s server), how soon the options menu is on the canvas after navigation, and how much CPU the page takes while it waits in the
 // menu (and, for comparison, while it plays). A benchmark, not a test: it prints the figures beside their budgets and fails only when
 // it cannot measure. Needs `make web` first (the site in build-web/site, or QVZ_SITE).
 //   WEB_BENCH_STARTS=5    page loads timed, each in a fresh browser profile
@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import {ink, launch, serve, siteFolder, waitFor} from '../web/tests/harness.mjs';
+import {ink, launch, serve, serveCompressed, siteFolder, waitFor} from '../web/tests/harness.mjs';
 
 const starts = Number(process.env.WEB_BENCH_STARTS || 5);
 const seconds = Number(process.env.WEB_BENCH_SECONDS || 10);
@@ -72,12 +72,35 @@ async function cpu(page, pid) {
 const menuShown = (page) => async () =>
   (await ink(page, 72, 144, 56, 16)) && !(await ink(page, 0, 0, 640, 16));
 
+// Bytes on the wire of a first visit (a fresh profile) through web/serve.py, until the options
+// menu is shown: every file, with its headers.
+async function firstVisit() {
+  const compressed = await serveCompressed(site);
+  const chromium = await launch();
+  try {
+    const page = await chromium.browser.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (e) => {
+      bytes += e.encodedDataLength;
+    });
+    await page.goto(compressed.url);
+    await waitFor('the options menu', 10, menuShown(page));
+    return bytes;
+  } finally {
+    await chromium.close();
+    await compressed.close();
+  }
+}
+
 const server = await serve(site);
 const figures = {};
 try {
   figures.wasmGzip = gzipped('qvz.wasm');
   figures.scriptGzip = gzipped('qvz.js');
   figures.pageGzip = gzipped('index.html');
+  figures.firstVisit = await firstVisit();
 
   // First menu frame: each start in a fresh profile, so nothing comes from a cache.
   const firstFrames = [];
@@ -131,6 +154,7 @@ const rows = [
   ['script (qvz.js), gzipped', kb(figures.scriptGzip), ''],
   ['module + script, gzipped', kb(figures.wasmGzip + figures.scriptGzip), '<= 250 KB'],
   ['page (index.html), gzipped', kb(figures.pageGzip), ''],
+  ['a first visit through web/serve.py, on the wire', kb(figures.firstVisit), '<= 250 KB'],
   [`first menu frame after navigation, median of ${starts}`, figures.menuFrameMedian.toFixed(0) + ' ms', '<= 1000 ms'],
   [`first menu frame after navigation, slowest of ${starts}`, figures.menuFrameMax.toFixed(0) + ' ms', ''],
   [`page's main thread busy in the menu, ${seconds} s`, figures.idleTaskPercent.toFixed(2) + ' %', '<= 1 %'],
@@ -145,6 +169,7 @@ for (const [name, value, budget] of rows) {
 }
 const over = [];
 if (figures.wasmGzip + figures.scriptGzip > 250 * 1024) over.push('download size');
+if (figures.firstVisit > 250 * 1024) over.push('first visit');
 if (figures.menuFrameMedian > 1000) over.push('first menu frame');
 if (figures.idleTaskPercent > 1) over.push('idle CPU');
 console.log(over.length ? `over budget: ${over.join(', ')}` : 'all within budget');

@@ -37,9 +37,16 @@ target_link_libraries(qvz_web PRIVATE qvz_session qvz_web_host)
 set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
                                          RUNTIME_OUTPUT_DIRECTORY ${QVZ_SITE})
 # The page's script comes in before the module's (--pre-js), after the key table it shares with
-# the back end; the functions the back end calls in a library of their own. SHELL: keeps each
-# option with its file (CMake folds repeated options into one).
+# the back end, one file per concern in this order (web_page.js says what each holds); the
+# functions the back end calls in a library of their own. SHELL: keeps each option with its file
+# (CMake folds repeated options into one).
 set(QVZ_WEB_KEYS ${QVZ_HOST_BUILD}/generated/web_keys.js)
+set(QVZ_WEB_SCRIPTS)
+set(QVZ_WEB_PAGE_SCRIPTS)
+foreach(part page display keyboard sound touch storage loading)
+  list(APPEND QVZ_WEB_SCRIPTS ${QVZ_WEB_DIR}/web_${part}.js)
+  list(APPEND QVZ_WEB_PAGE_SCRIPTS "SHELL:--pre-js ${QVZ_WEB_DIR}/web_${part}.js")
+endforeach()
 target_compile_options(qvz_web PRIVATE -fexceptions -Os)
 target_link_options(qvz_web PRIVATE
   -fexceptions -Os
@@ -52,21 +59,37 @@ target_link_options(qvz_web PRIVATE
   -lidbfs.js
   "SHELL:--js-library ${QVZ_WEB_DIR}/library_qvz.js"
   "SHELL:--pre-js ${QVZ_WEB_KEYS}"
-  "SHELL:--pre-js ${QVZ_WEB_DIR}/web_page.js")
+  ${QVZ_WEB_PAGE_SCRIPTS})
 set_property(TARGET qvz_web APPEND PROPERTY LINK_DEPENDS
-  ${QVZ_WEB_DIR}/library_qvz.js ${QVZ_WEB_KEYS} ${QVZ_WEB_DIR}/web_page.js)
+  ${QVZ_WEB_DIR}/library_qvz.js ${QVZ_WEB_KEYS} ${QVZ_WEB_SCRIPTS})
 
-# The rest of the site: the page, its manifest and the icon.
+# The rest of the site: the page (with the module's size for its loading bar), its manifest and
+# the icon, and the compressed copies a server sends to browsers that take them
+# (cmake/web_site.cmake). Brotli when Debian's brotli program is there, gzip always.
+find_program(QVZ_GZIP gzip REQUIRED)
+find_program(QVZ_BROTLI brotli)
+if(NOT QVZ_BROTLI)
+  message(WARNING "no brotli program: the site gets gzip copies only")
+  set(QVZ_BROTLI "")
+endif()
 set(QVZ_SITE_FILES ${QVZ_SITE}/index.html ${QVZ_SITE}/manifest.webmanifest ${QVZ_SITE}/qvz.png)
-add_custom_command(OUTPUT ${QVZ_SITE_FILES}
+set(QVZ_SITE_PACKED)
+foreach(name index.html manifest.webmanifest qvz.js qvz.wasm)
+  list(APPEND QVZ_SITE_PACKED ${QVZ_SITE}/${name}.gz)
+  if(QVZ_BROTLI)
+    list(APPEND QVZ_SITE_PACKED ${QVZ_SITE}/${name}.br)
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${QVZ_SITE_FILES} ${QVZ_SITE_PACKED}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QVZ_SITE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html
-          ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${QVZ_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${QVZ_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${QVZ_HOST_BUILD}/qvz.png ${QVZ_SITE}/qvz.png
+  COMMAND ${CMAKE_COMMAND} -DSITE=${QVZ_SITE} -DPAGE=${PROJECT_SOURCE_DIR}/web/index.html
+          -DGZIP=${QVZ_GZIP} -DBROTLI=${QVZ_BROTLI} -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
-          ${QVZ_HOST_BUILD}/qvz.png
+          ${QVZ_HOST_BUILD}/qvz.png ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake qvz_web
   VERBATIM)
-add_custom_target(site ALL DEPENDS ${QVZ_SITE_FILES} qvz_web)
+add_custom_target(site ALL DEPENDS ${QVZ_SITE_FILES} ${QVZ_SITE_PACKED})
 
 # The wall, proven by the compiler here too: `make web-check` runs tests/wall/check.sh on this
 # folder (cmake/wall.cmake).

@@ -1,6 +1,7 @@
-// webkeys: writes the key table of the browser page's script (src/hosts/web/web_page.js) from the
-// game's own: the kinds of key presses the page hands over (hosts/web/web_page.h) and the PC scan
-// codes (machine/backend.h). The browser build puts the file before the page's script
+// webkeys: writes the key table of the browser page's script (src/hosts/web/web_*.js) from the
+// game's own: the kinds of key presses the page hands over (hosts/web/web_page.h), the PC scan
+// codes and what the game reads as a typed line (machine/backend.h). The browser build puts the
+// file before the page's script
 // (--pre-js), so that the page and the back end cannot disagree about a code.
 //
 //   webkeys OUT.js
@@ -24,6 +25,12 @@ constexpr Named kKinds[] = {
     {"CONTROL", qvz::kWebKeyControl},
     {"EXTENDED", qvz::kWebKeyExtended},
     {"BREAK", qvz::kWebKeyBreak},
+};
+
+constexpr Named kLines[] = {
+    {"NONE", static_cast<int>(qvz::LineRead::None)},
+    {"NUMBER", static_cast<int>(qvz::LineRead::Number)},
+    {"TEXT", static_cast<int>(qvz::LineRead::Text)},
 };
 
 constexpr Named kScanCodes[] = {
@@ -61,7 +68,11 @@ int main(int argc, char** argv) {
       ",\n"
       "  // PC scan codes; F2 to F10 follow F1.\n"
       "  scan: " +
-      Object(kScanCodes) + ",\n};\n";
+      Object(kScanCodes) +
+      ",\n"
+      "  // What the game reads as a typed line (qvz_reading_line).\n"
+      "  line: " +
+      Object(kLines) + ",\n};\n";
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << text;
   out.close();

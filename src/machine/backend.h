@@ -75,6 +75,9 @@ struct Tone {
   bool operator==(const Tone&) const = default;
 };
 
+// What the game reads as a typed line (InputLine): a number, text, or nothing any more.
+enum class LineRead : std::uint8_t { None, Number, Text };
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -118,6 +121,12 @@ class Backend {
   // been drawn; "tune", "alarm": the game asks for a tune or the alarm, with sound on). A back end
   // that keeps a timing trace notes it; the others need not.
   virtual void Mark(std::string_view /*what*/) {}
+
+  // A hint: the game starts to read a typed line (Number or Text), or has stopped reading it
+  // (None, also when the program ends during the line). A host whose keyboard has to be brought
+  // up (a touch screen's) shows it; the others need not. It asks and answers nothing, so a
+  // recording neither notes nor needs it.
+  virtual void ReadingLine(LineRead /*what*/) {}
 };
 
 }  // namespace qvz

@@ -16,6 +16,18 @@ namespace {
 constexpr size_t kMaxLineLength = 255;
 constexpr int kZoneColumns[] = {1, 15, 29, 43, 57, 71};
 
+// Tells the back end that a line is being read for as long as it lives, however the reading ends.
+class LineHint {
+ public:
+  LineHint(Backend& backend, LineRead what) : backend_(backend) { backend_.ReadingLine(what); }
+  ~LineHint() { backend_.ReadingLine(LineRead::None); }
+  LineHint(const LineHint&) = delete;
+  LineHint& operator=(const LineHint&) = delete;
+
+ private:
+  Backend& backend_;
+};
+
 }  // namespace
 
 std::string FormatNumber(int value) {
@@ -243,6 +255,7 @@ bool ParseNumber(const std::string& line, std::int16_t& out) {
 }  // namespace
 
 void Machine::InputLine(std::string_view prompt, unsigned flags, std::int16_t& target) {
+  const LineHint hint(backend_, LineRead::Number);
   for (;;) {
     PrintText(prompt, Ending::None);
     if (!(flags & kNoQuestionMark)) PrintText("? ", Ending::None);
@@ -255,6 +268,7 @@ void Machine::InputLine(std::string_view prompt, unsigned flags, std::int16_t& t
 }
 
 void Machine::InputLine(std::string_view prompt, unsigned flags, std::string& target, int width) {
+  const LineHint hint(backend_, LineRead::Text);
   PrintText(prompt, Ending::None);
   if (!(flags & kNoQuestionMark)) PrintText("? ", Ending::None);
   std::string line = ReadLine();

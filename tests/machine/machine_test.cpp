@@ -144,6 +144,23 @@ TEST_F(MachineTest, InputLineTextIsCutOrPadded) {
   EXPECT_EQ(s, "zzzzz");
 }
 
+// The back end hears when a line is being read and when it is over: once for a number asked
+// again after "Redo from start", and also when the program ends in the middle of the line.
+TEST_F(MachineTest, InputLineTellsTheBackEndWhileItReads) {
+  using enum LineRead;
+  std::int16_t n = 0;
+  std::string s;
+  backend.TypeAt(0, "x\r7\r");
+  m.InputLine("", kInputDefault, n);
+  backend.TypeAt(1, "ab\r");
+  m.InputLine("", kInputDefault, s, 4);
+  EXPECT_EQ(backend.LineHints(), (std::vector<LineRead>{Number, None, Text, None}));
+  backend.TypeAt(2, "12");
+  backend.PressAt(3, KeyPress::Break());
+  EXPECT_TRUE(RunToEnd([&] { m.InputLine("", kInputDefault, n); }).has_value());
+  EXPECT_EQ(backend.LineHints(), (std::vector<LineRead>{Number, None, Text, None, Number, None}));
+}
+
 TEST_F(MachineTest, DrawingIsClippedAndXorUndoes) {
   m.PlotPixel(-1, 5, 3);
   m.PlotPixel(640, 5, 3);

@@ -1,16 +1,18 @@
 // The browser build in headless Chromium, played as a person would: the options menu on the
-// canvas, the rules page printed through the print dialog, a colour changed in the colour menu
-// that is still there after a reload, a level played until a row of blocks is pushed, sound,
-// pause by F12 and by its second key, a screenshot from the button, the end by the second key
-// of Ctrl+Break; then two tabs saving in turn, and a browser that keeps no files. Needs
-// `make web` first (the site in build-web/site, or QVZ_SITE).
+// canvas, filling the window, the rules page printed through the print dialog, a colour changed
+// in the colour menu that is still there after a reload, a level played until a row of blocks is
+// pushed, sound, the board frozen while the page is hidden, pause by F12 and by its second key,
+// a screenshot from the button, the end by the second key of Ctrl+Break; then two tabs saving in
+// turn, a browser that keeps no files, a phone upright and sideways answering every prompt by
+// touch, and the site sent compressed by the project's server. Needs `make web` first (the site
+// in build-web/site, or QVZ_SITE).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {ink, launch, pixels, serve, siteFolder, waitFor} from './harness.mjs';
+import {ink, launch, pixels, serve, serveCompressed, siteFolder, waitFor} from './harness.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const PRINTED_RULES = path.join(here, '..', '..', 'tests', 'e2e', 'printed_rules.txt');
@@ -104,7 +106,7 @@ before(async () => {
   server = await serve(siteFolder());
   chromium = await launch();
   page = await chromium.browser.newPage();
-  await page.setViewport({width: 1400, height: 1100});
+  await page.setViewport({width: 1280, height: 800});
   page.on('pageerror', (e) => problems.push(e.message));
   // The print dialog would wait for a person; the test notes that it was asked for.
   await page.evaluateOnNewDocument(() => {
@@ -124,19 +126,49 @@ after(async () => {
   fs.rmSync(downloads, {recursive: true, force: true});
 });
 
-test('the page shows the options menu at a whole scale, with the key help under it', async () => {
+// Where an element of the page is, and whether it is shown.
+const box = (p, selector) => p.evaluate((selector) => {
+  const e = document.querySelector(selector);
+  const r = e.getBoundingClientRect();
+  return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+          height: r.height, shown: getComputedStyle(e).display !== 'none' && r.width > 0};
+}, selector);
+
+test('the options menu fills the window at 4:3, crisp, under the title, with the key help whole', async () => {
   await open();
   const layout = await page.evaluate(() => {
-    const c = document.getElementById('screen').getBoundingClientRect();
+    const view = document.getElementById('view');
     const help = document.getElementById('help');
-    return {width: c.width, height: c.height, help: help.textContent.replace(/\s+/g, ' '),
-            oneLine: help.scrollWidth <= help.clientWidth, times: window.qvz.times};
+    return {width: view.getBoundingClientRect().width, height: view.getBoundingClientRect().height,
+            drawn: [view.width, view.height], box: document.getElementById('screen-box').clientHeight,
+            help: help.textContent.replace(/\s+/g, ' '), helpHeight: help.clientHeight,
+            helpRight: help.getBoundingClientRect().right, times: window.qvz.times,
+            title: document.querySelector('#top').innerText};
   });
-  assert.deepEqual([layout.width, layout.height], [1280, 960]);
-  assert.ok(layout.oneLine, 'the key help wraps');
-  for (const second of ['Alt+P', 'Alt+B', 'Alt+Q', 'Alt+X', 'Alt+S']) {
+  // 1280 x 800: the screen takes the height left by the title line and the key help.
+  assert.ok(Math.abs(layout.height - layout.box) <= 1, `${layout.height} high in ${layout.box}`);
+  assert.ok(layout.height > 700, `shown ${layout.width} x ${layout.height}`);
+  assert.ok(Math.abs(layout.width / layout.height - 4 / 3) < 0.01);
+  // At this scale (about 1.5) enlarged twice, then smoothed down the rest of the way.
+  const whole = 2;
+  assert.deepEqual(layout.drawn, [640 * whole, 480 * whole]);
+  assert.match(layout.title, /qvz/);
+  assert.match(layout.title, /box the cats in/);
+  // The key help on one line, all of it inside the window.
+  assert.ok(layout.helpHeight < 30 && layout.helpRight <= 1280, 'the key help does not fit');
+  for (const second of ['Alt+P', 'Alt+B', 'Alt+Q', 'Alt+X', 'Alt+S', 'Alt+Enter']) {
     assert.ok(layout.help.includes(second), `the key help lacks ${second}`);
   }
+  // Each pixel the game drew is a whole square of the enlarged picture, none wider than another.
+  const lit = await page.evaluate(() => ['screen', 'view'].map((id) => {
+    const c = document.getElementById(id);
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 0) ++n;
+    return n;
+  }));
+  assert.ok(lit[0] > 0);
+  assert.equal(lit[1], lit[0] * whole * whole);
   assert.ok(layout.times.menuFrame > 0);
   // The delivered blocks above and below the menu, and the mouse walking above them.
   assert.ok(await ink(page, 50, 100, 465, 15));
@@ -220,6 +252,33 @@ test('the mouse pushes its row of blocks with the keypad and the arrow keys', as
   }
 });
 
+// The page hidden or shown as a browser hides it (another tab, a minimised window).
+const setHidden = (p, hidden) => p.evaluate((hidden) => {
+  const state = hidden ? 'hidden' : 'visible';
+  Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => state});
+  Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+const field = () => pixels(page, 95, 27, 435, 435).then((p) => p.join());
+
+test('while the page is hidden the machine is suspended: the board and its clock stand still', async () => {
+  // The cats move at least once a second at speed 10: over 4 s the board changes.
+  const before = await field();
+  await waitFor('a cat moving', 5, async () => (await field()) !== before);
+  await setHidden(page, true);
+  const clock = await page.evaluate(() => window.qvz.clock());
+  const still = await field();
+  await pause(4000);
+  const hidden = await page.evaluate(() => ({clock: window.qvz.clock(), sound: window.qvz.audioState()}));
+  assert.equal(await field(), still, 'the board moved while the page was hidden');
+  assert.ok(hidden.clock - clock < 50, `the clock went on ${hidden.clock - clock} ms`);
+  assert.equal(hidden.sound, 'suspended');
+  // Shown again, the game goes on where it was.
+  await setHidden(page, false);
+  await waitFor('the cats moving again', 5, async () => (await field()) !== still);
+  assert.equal(await page.evaluate(() => window.qvz.audioState()), 'running');
+});
+
 test('F12 pauses, and so does its second key Alt+P; any key goes on', async () => {
   for (const [name, press] of [
     ['F12', () => page.keyboard.press('F12')],
@@ -296,5 +355,160 @@ test('without the browser\'s storage the game says so in one line and plays on, 
     await waitFor('the end', 5, () => blocked.evaluate(() => window.qvz.status === 0));
   } finally {
     await context.close();
+  }
+});
+
+// A phone: upright 390 x 844 and sideways 844 x 390 CSS pixels, three device pixels to each,
+// a touch screen for a pointer.
+const UPRIGHT = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const SIDEWAYS = {...UPRIGHT, width: 844, height: 390, isLandscape: true};
+let phoneContext;
+let phone;
+
+// Every control of the touch layout is shown, at least 44 CSS pixels each way, inside the page.
+async function controls(p, size) {
+  const all = await p.$$eval('.pad button, #switches button', (buttons) => buttons.map((b) => {
+    const r = b.getBoundingClientRect();
+    return {key: b.dataset.key || b.id, left: r.left, top: r.top, right: r.right,
+            bottom: r.bottom, width: r.width, height: r.height};
+  }));
+  for (const c of all) {
+    assert.ok(c.width >= 44 && c.height >= 44, `${c.key}: ${c.width} x ${c.height}`);
+    assert.ok(c.left >= 0 && c.right <= size.width && c.top >= 0, `${c.key} off the page`);
+  }
+  return all;
+}
+
+test('on a phone upright the screen spans the width above the pads; sideways it takes the height', async () => {
+  phoneContext = await chromium.browser.createBrowserContext();
+  phone = await phoneContext.newPage();
+  phone.on('pageerror', (e) => problems.push(e.message));
+  await phone.setViewport(UPRIGHT);
+  await phone.goto(server.url);
+  await waitFor('the options menu on the phone', 10, optionsMenu(phone));
+  let view = await box(phone, '#view');
+  assert.ok(view.left >= -1 && view.width >= 388, `upright: ${view.width} x ${view.height}`);
+  assert.ok(Math.abs(view.width / view.height - 4 / 3) < 0.01);
+  assert.ok(view.top < 160, 'the screen is not at the top');
+  for (const pad of ['#moves', '#keys']) {
+    assert.ok((await box(phone, pad)).top >= view.bottom, `${pad} is not under the screen`);
+  }
+  assert.ok((await box(phone, '#turn')).shown, 'no hint to turn the phone');
+  await controls(phone, UPRIGHT);
+
+  await phone.setViewport(SIDEWAYS);
+  await waitFor('the sideways layout', 5, async () => (await box(phone, '#view')).height > 300);
+  view = await box(phone, '#view');
+  assert.ok(view.height >= 370, `sideways: ${view.width} x ${view.height}`);
+  assert.ok((await box(phone, '#moves')).right <= view.left, 'the moves are not left of the screen');
+  assert.ok((await box(phone, '#keys')).left >= view.right, 'the keys are not right of the screen');
+  assert.ok(!(await box(phone, '#turn')).shown);
+  for (const c of await controls(phone, SIDEWAYS)) {
+    assert.ok(c.bottom <= SIDEWAYS.height, `${c.key} below the page`);
+  }
+  await phone.setViewport(UPRIGHT);
+});
+
+// A key of the touch pad, tapped.
+const tap = async (p, k) => (await p.$(`.pad button[data-key="${k}"]`)).tap();
+const reading = (p) => p.evaluate(() => ({
+  line: window.qvz.line,
+  field: getComputedStyle(document.getElementById('line')).display !== 'none',
+  focused: document.activeElement && document.activeElement.id === 'typed',
+}));
+
+test('on a phone every prompt is answered by touch: the colour menu, speed 10, a name', async () => {
+  // The colour menu, entered and left with the pad's digits; its prompt brings up the field for
+  // the line, with the device's keyboard.
+  await tap(phone, '3');
+  await waitFor('the colour and drawing menu', 5, colourFirstScreen(phone));
+  await tap(phone, '1');
+  await waitFor('the colour prompt', 5, colourPrompt(phone));
+  await waitFor('the field for the number', 5, async () => (await reading(phone)).field);
+  assert.deepEqual(await reading(phone), {line: 1, field: true, focused: true});
+  for (const k of ['1', '6', 'enter']) await tap(phone, k);
+  await waitFor('the options menu after the colour menu', 5, optionsMenu(phone));
+  assert.equal((await reading(phone)).field, false);
+
+  // Speed 10, typed on the device's keyboard (which sends text, not keys): the two digits stand
+  // after the prompt, and Enter takes them.
+  await tap(phone, '2');
+  await waitFor('the speed prompt', 5, () => ink(phone, 112, 288, 112, 16));
+  await waitFor('the field for the speed', 5, async () => (await reading(phone)).focused);
+  await phone.keyboard.sendCharacter('1');
+  await phone.keyboard.sendCharacter('0');
+  await waitFor('10 typed', 5, async () => (await ink(phone, 224, 288, 8, 16)) &&
+      (await ink(phone, 232, 288, 8, 16)));
+  assert.equal(await ink(phone, 240, 288, 8, 16), false);
+  await phone.keyboard.press('Enter');
+  await waitFor('the options menu after the speed', 5, optionsMenu(phone));
+
+  // A name for the high-score table: the fifth entry's score lowered below none, so that a game
+  // quit at once still enters it.
+  await phone.evaluate(() => new Promise((resolve) => {
+    const bytes = FS.readFile('/qvz/QVZSETUP.DAT');
+    new DataView(bytes.buffer, bytes.byteOffset).setInt16(1910 + 25, -100, true);
+    FS.writeFile('/qvz/QVZSETUP.DAT', bytes);
+    FS.syncfs(false, resolve);
+  }));
+  await tap(phone, '5');
+  await waitFor('level 1', 10, async () => (await pixelOf(phone, 530, 300)) !== '#000000');
+  await tap(phone, 'quit');
+  await waitFor('the name prompt', 10, async () => (await reading(phone)).line === 2);
+  await (await phone.$('#typed')).tap();
+  for (const c of 'Ann') await phone.keyboard.sendCharacter(c);
+  await phone.keyboard.press('Enter');
+  await waitFor('the comment prompt', 5, () => ink(phone, 120, 288, 200, 16));
+  await waitFor('the field for the comment', 5, async () => (await reading(phone)).line === 2);
+  for (const c of 'hi') await phone.keyboard.sendCharacter(c);
+  await tap(phone, 'enter');
+  await waitFor('the table saved', 10, () => phone.evaluate(() => {
+    const bytes = FS.readFile('/qvz/QVZSETUP.DAT');
+    return new TextDecoder().decode(bytes.subarray(1910, 1935)) === 'Ann            hi        ';
+  }));
+  await phoneContext.close();
+  assert.deepEqual(problems, []);
+});
+
+test('the project\'s server sends the site compressed, and a second visit only checks back', async () => {
+  const compressed = await serveCompressed(siteFolder());
+  const context = await chromium.browser.createBrowserContext();
+  try {
+    const visitor = await context.newPage();
+    await visitor.setViewport({width: 1280, height: 800});
+    const cdp = await visitor.createCDPSession();
+    await cdp.send('Network.enable');
+    const responses = new Map();
+    let bytes = 0;
+    cdp.on('Network.responseReceived', (e) => responses.set(e.requestId, e.response));
+    cdp.on('Network.loadingFinished', (e) => {
+      bytes += e.encodedDataLength;
+    });
+    await visitor.goto(compressed.url);
+    await waitFor('the options menu', 10, optionsMenu(visitor));
+    const first = bytes;
+    const sent = [...responses.values()];
+    const wasm = sent.find((r) => r.url.endsWith('/qvz.wasm'));
+    const header = (r, name) =>
+      Object.entries(r.headers).find(([k]) => k.toLowerCase() === name)?.[1];
+    assert.match(header(wasm, 'content-encoding'), /^(br|gzip)$/);
+    assert.equal(header(wasm, 'cache-control'), 'no-cache');
+    assert.ok(first < 240 * 1024, `a first visit takes ${first} bytes`);
+    // The loading bar counted the whole module, unpacked.
+    const loaded = await visitor.evaluate(() => window.qvz.loaded);
+    assert.equal(loaded.done, fs.statSync(path.join(siteFolder(), 'qvz.wasm')).size);
+    assert.equal(loaded.done, loaded.total);
+    console.log(`first visit: ${first} bytes, module sent as ${header(wasm, 'content-encoding')}`);
+
+    responses.clear();
+    bytes = 0;
+    await visitor.reload();
+    await waitFor('the options menu again', 10, optionsMenu(visitor));
+    // Nothing is sent again: each file is checked (no-cache) and found unchanged (304).
+    assert.ok([...responses.values()].some((r) => r.status === 304), 'nothing checked back');
+    assert.ok(bytes < 8 * 1024, `a second visit takes ${bytes} bytes`);
+  } finally {
+    await context.close();
+    await compressed.close();
   }
 });

@@ -1,5 +1,7 @@
 // What the browser test and the benchmark share: a static server for the built site on a
-// loopback port, headless Chromium started as this machine needs it, and reading the canvas.
+// loopback port (and the project's own, which sends it compressed), headless Chromium started as
+// this machine needs it, and reading the canvas.
+import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -35,6 +37,31 @@ export async function serve(root) {
   return {
     url: `http://127.0.0.1:${port}/`,
     close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Serves `root` with the project's own server (web/serve.py, what `make serve-web` runs: the
+// compressed copies and the cache headers) on a free loopback port; answers {url, close}.
+export async function serveCompressed(root) {
+  const here = path.dirname(new URL(import.meta.url).pathname);
+  const server = spawn('python3', [path.join(here, '..', 'serve.py'), '--port', '0', root],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = /http:\/\/[^/\s]+\//.exec(text);
+      if (found) resolve(found[0]);
+    });
+    server.on('exit', (code) => reject(new Error(`serve.py ended (${code}) before serving`)));
+  });
+  return {
+    url,
+    close: () => new Promise((resolve) => {
+      if (server.exitCode !== null || server.signalCode !== null) return resolve();
+      server.on('exit', resolve);
+      server.kill();
+    }),
   };
 }
 

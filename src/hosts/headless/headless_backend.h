@@ -63,6 +63,8 @@ class HeadlessBackend : public Backend {
   const std::vector<std::string>& PrintedJobs() const { return printed_; }
   int PresentCount() const { return presents_; }
   size_t PendingKeys() const { return scripted_.size(); }
+  // The line hints, in order (ReadingLine).
+  const std::vector<LineRead>& LineHints() const { return lineHints_; }
 
   // --- Backend ---------------------------------------------------------------------------------
   bool DisplayAvailable() override { return displayAvailable_; }
@@ -80,6 +82,9 @@ class HeadlessBackend : public Backend {
   std::uint8_t PrinterStatus() override { return printerStatus_; }
   bool PrintJob(std::string_view text) override;
   Storage& Files() override { return *files_; }
+  void ReadingLine(LineRead what) override {
+    if (keepHistory_) lineHints_.push_back(what);
+  }
 
  private:
   MemoryStorage memory_;
@@ -104,6 +109,7 @@ class HeadlessBackend : public Backend {
   bool printJobsFail_ = false;
   std::vector<std::string> printed_;
   int presents_ = 0;
+  std::vector<LineRead> lineHints_;
 };
 
 }  // namespace qvz

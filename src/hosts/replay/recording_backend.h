@@ -35,6 +35,7 @@ class RecordingBackend : public Backend, public Storage {
   std::uint8_t PrinterStatus() override;
   bool PrintJob(std::string_view cp437Text) override;
   void Mark(std::string_view what) override { inner_.Mark(what); }
+  void ReadingLine(LineRead what) override { inner_.ReadingLine(what); }
 
   // The files are the inner back end's; every read and the outcome of every save are noted.
   Storage& Files() override { return *this; }

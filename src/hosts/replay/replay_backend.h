@@ -50,6 +50,7 @@ class ReplayBackend : public Backend, public Storage {
   // Answers as the recorded job did; nothing is printed again.
   bool PrintJob(std::string_view cp437Text) override;
   void Mark(std::string_view what) override { inner_.Mark(what); }
+  void ReadingLine(LineRead what) override { inner_.ReadingLine(what); }
 
   // The files answer as they answered the recorded run; nothing reaches the disk.
   Storage& Files() override { return *this; }

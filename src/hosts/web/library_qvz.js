@@ -1,10 +1,14 @@
 // The functions the game's side of the browser back end calls (web_page.h), built into the
-// module with --js-library. They hand over to QvzPage (web_page.js), which owns the page.
+// module with --js-library. They hand over to QvzPage (web_page.js and the files after it), which
+// owns the page.
 mergeInto(LibraryManager.library, {
   qvz_local_time_of_day: function () {
     const now = new Date();
     return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
         now.getMilliseconds() / 1000;
+  },
+  qvz_clock: function () {
+    return QvzPage.clock();
   },
   qvz_open_display: function () {
     QvzPage.openDisplay();
@@ -27,6 +31,9 @@ mergeInto(LibraryManager.library, {
     Asyncify.handleSleep(function (wakeUp) {
       QvzPage.sleep(ms, wakeUp);
     });
+  },
+  qvz_reading_line: function (what) {
+    QvzPage.readingLine(what);
   },
   qvz_audio_ahead: function () {
     return QvzPage.audioAhead();

@@ -1,7 +1,5 @@
 #include "hosts/web/web_backend.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,7 +24,7 @@ constexpr int kMaxKeysPerPoll = 64;
 }  // namespace
 
 WebBackend::WebBackend(Printer& printer, Storage& files)
-    : start_(emscripten_get_now()),
+    : start_(qvz_clock()),
       startTimeOfDay_(qvz_local_time_of_day()),
       rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight * 4), 0),
       palette_(DefaultPalette()),
@@ -41,8 +39,9 @@ void WebBackend::OpenDisplay() {
   qvz_open_display();
 }
 
+// The page's clock, which stands still while the page is hidden: the machine is suspended then.
 double WebBackend::Monotonic() {
-  return (emscripten_get_now() - start_) / 1000.0;
+  return (qvz_clock() - start_) / 1000.0;
 }
 
 // --- Display -----------------------------------------------------------------------------------
@@ -169,6 +168,10 @@ bool WebBackend::PrintJob(std::string_view cp437Text) {
 
 void WebBackend::Mark(std::string_view what) {
   qvz_mark(what.data(), static_cast<int>(what.size()));
+}
+
+void WebBackend::ReadingLine(LineRead what) {
+  qvz_reading_line(static_cast<int>(what));
 }
 
 void WebBackend::Ended(int status) {

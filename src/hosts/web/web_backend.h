@@ -45,6 +45,7 @@ class WebBackend : public Backend {
   bool PrintJob(std::string_view cp437Text) override;
 
   void Mark(std::string_view what) override;
+  void ReadingLine(LineRead what) override;
 
   Storage& Files() override { return files_; }
 

@@ -20,6 +20,8 @@ extern "C" {
 
 // Seconds since local midnight, now.
 double qvz_local_time_of_day();
+// The machine's steady clock in milliseconds: it stands still while the page is hidden.
+double qvz_clock();
 
 // Shows the canvas (the page keeps it hidden until the game sets its graphics mode).
 void qvz_open_display();
@@ -30,8 +32,11 @@ void qvz_present(const std::uint8_t* rgba, int x, int y, int w, int h);
 // and answers how many it took.
 int qvz_keys_waiting();
 int qvz_take_keys(std::int32_t* out, int max);
-// Hands the thread to the browser for `ms` milliseconds or until a key press arrives.
+// Hands the thread to the browser for `ms` milliseconds of qvz_clock or until a key press
+// arrives.
 void qvz_wait(double ms);
+// The game starts or stops reading a typed line (a LineRead, machine/backend.h).
+void qvz_reading_line(int what);
 
 // Seconds of sound handed to the browser and not yet played; negative while the page may not
 // play sound (before the player's first key press or click, or when the browser has none).
