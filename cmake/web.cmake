@@ -42,7 +42,6 @@ target_link_options(qvz_web PRIVATE
   "-sASYNCIFY_IMPORTS=['qvz_wait','qvz_files_begin','qvz_files_end']"
   -sINITIAL_MEMORY=33554432
   -sFORCE_FILESYSTEM
-  -lidbfs.js
   --js-library ${QVZ_WEB_DIR}/library_qvz.js
   --pre-js ${QVZ_WEB_DIR}/web_page.js)
 set_property(TARGET qvz_web APPEND PROPERTY LINK_DEPENDS
