@@ -1,6 +1,6 @@
-// The few careful steps of writing files on disk that the setup file's storage and the
-// recordings share: whole writes, and a file replaced by a new one so that it is at every moment
-// either the old or the new content.
+// The few careful steps with files on disk that the setup file's storage, the desktop's first
+// start and the recordings share: reading a plain file without ever waiting, whole writes, and a
+// file replaced by a new one so that it is at every moment either the old or the new content.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qvz {
 
@@ -33,6 +35,44 @@ class Fd {
  private:
   int fd_;
 };
+
+// What ReadPlainFile found: the bytes, or why there are none.
+struct PlainFile {
+  enum class Problem {
+    kNone,
+    kMissing,     // there is no such file
+    kLink,        // a link, where links are refused
+    kNotPlain,    // a folder, a FIFO, a device, a socket
+    kTooLarge,    // longer than the limit, where longer files are refused
+    kUnreadable,  // the system would not open or read it: `error` says why
+  };
+  Problem problem = Problem::kNone;
+  int error = 0;
+  std::vector<std::uint8_t> bytes;
+  mode_t mode = 0;  // the file's type and permission bits (0 when it could not be opened)
+  off_t size = 0;   // the file's length
+  // What kept the file from being read, for a line to the player: "it is a folder", "it cannot
+  // be read (Permission denied)", ...
+  std::string Why() const;
+};
+
+enum class Links { kFollow, kRefuse };
+enum class Longer { kRefuse, kHeadOnly };
+
+// Reads a plain file of at most `limit` bytes, never waiting: opened without blocking (a FIFO or a
+// device in its place opens at once, and is refused; a terminal never becomes the program's), only
+// a regular file is read, and never more than `limit` bytes of it. A longer file is refused, or
+// with Longer::kHeadOnly its first `limit` bytes are read. With Links::kRefuse a link in the
+// file's place is refused rather than followed.
+PlainFile ReadPlainFile(const std::filesystem::path& path, std::size_t limit,
+                        Links links = Links::kFollow, Longer longer = Longer::kRefuse);
+
+// At most the first `limit` bytes of `fd`, from its start.
+std::vector<std::uint8_t> ReadHead(int fd, std::size_t limit);
+
+// Whether `folder` has any write permission bit: a folder without one is taken as its owner meant
+// it, even by a user the system would let write there anyway (root).
+bool MeantWritable(const std::filesystem::path& folder);
 
 // Writes all of `size` bytes at `offset`; 0 or the error.
 int WriteAllAt(int fd, const std::uint8_t* data, size_t size, off_t offset);
