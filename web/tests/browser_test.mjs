@@ -2,8 +2,8 @@
 // canvas, the rules page printed through the print dialog, a colour changed in the colour menu
 // that is still there after a reload, a level played until a row of blocks is pushed, sound,
 // pause by F12 and by its second key, a screenshot from the button, the end by the second key
-// of Ctrl+Break; then two tabs saving in turn, a tab that ends after another saved, records in
-// the browser's database the page cannot use, and a browser that keeps no files. Needs
+// of Ctrl+Break; then two tabs saving in turn, a tab that ends after another saved, records and
+// databases the page cannot use, and a browser that keeps no files. Needs
 // `make web` first (the site in build-web/site, or QVZ_SITE).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -372,6 +372,40 @@ test('a record the page cannot use is set aside: the delivered file, one line, a
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+});
+
+test('a database the page cannot open still lets the game start, which says so', async () => {
+  for (const [what, make] of [
+    // A newer version than the page's.
+    ['a newer version', () => new Promise((resolve) => {
+      const open = indexedDB.open('/qvz', 22);
+      open.onsuccess = () => {
+        open.result.close();
+        resolve();
+      };
+    })],
+    // An older version another page holds open and never lets go of.
+    ['an older version held open', () => new Promise((resolve) => {
+      const open = indexedDB.open('/qvz', 5);
+      open.onsuccess = () => {
+        window.held = open.result;
+        resolve();
+      };
+    })],
+  ]) {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const holder = await context.newPage();
+      await holder.goto(server.url + 'manifest.webmanifest');
+      await holder.evaluate(make);
+      const p = await context.newPage();
+      await p.goto(server.url);
+      await waitFor(`the options menu over ${what}`, 8, optionsMenu(p));
+      await waitFor(`the line about the setup file over ${what}`, 5, () => ink(p, 0, 448, 640, 16));
+    } finally {
+      await context.close();
+    }
   }
 });
 

@@ -343,8 +343,12 @@ var QvzPage = (function () {
   const S_IFMT = 0o170000;
   const S_IFREG = 0o100000;
 
+  // Whether an opening of the database is still waiting for another page to let go of it: later
+  // ones would only queue behind it.
+  let held = false;
+
   // Runs `work(store)` in one transaction of `mode` and answers done(error) when it has completed.
-  // Every failure (the database refused, blocked or silent, a transaction aborted) comes to `done`
+  // Every failure (the database refused, held or silent, a transaction aborted) comes to `done`
   // as an error, never as an exception.
   function transact(mode, work, done) {
     let finished = false;
@@ -359,6 +363,10 @@ var QvzPage = (function () {
     const timer = setTimeout(function () {
       finish(new Error('the database did not answer'));
     }, DATABASE_PATIENCE_MS);
+    if (held) {
+      finish(new Error('the database is held by another page'));
+      return;
+    }
     try {
       const open = indexedDB.open(DATABASE, DATABASE_VERSION);
       open.onupgradeneeded = function () {
@@ -370,9 +378,16 @@ var QvzPage = (function () {
       };
       open.onerror = function (e) {
         e.preventDefault();
+        held = false;
         finish(open.error || new Error('the database cannot be opened'));
       };
+      // Another page holds the database at an older version and does not let go of it.
+      open.onblocked = function () {
+        held = true;
+        finish(new Error('the database is held by another page'));
+      };
       open.onsuccess = function () {
+        held = false;
         if (finished) {
           open.result.close();
           return;
