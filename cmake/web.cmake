@@ -56,7 +56,6 @@ target_link_options(qvz_web PRIVATE
   "-sASYNCIFY_IMPORTS=['qvz_wait','qvz_files_begin','qvz_files_end']"
   -sINITIAL_MEMORY=33554432
   -sFORCE_FILESYSTEM
-  -lidbfs.js
   "SHELL:--js-library ${QVZ_WEB_DIR}/library_qvz.js"
   "SHELL:--pre-js ${QVZ_WEB_KEYS}"
   ${QVZ_WEB_PAGE_SCRIPTS})

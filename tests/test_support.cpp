@@ -60,6 +60,13 @@ std::string InChild(const std::function<std::string()>& body) {
   return said;
 }
 
+bool RunAsNobody() {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+         ::geteuid() == kNobody;
+}
+
 bool MountTinyFileSystem(const std::filesystem::path& folder) {
   if (::unshare(CLONE_NEWNS) != 0) {
     const uid_t uid = ::getuid();

@@ -33,6 +33,10 @@ class TempFolder {
 // its limits); answers what the child wrote to its pipe, or why it did not finish.
 std::string InChild(const std::function<std::string()>& body);
 
+// Gives up root for the rest of a child of InChild: it goes on as nobody, whom the permission bits
+// bind as they bind a player (root reads a file of mode 000). True when it runs unprivileged.
+bool RunAsNobody();
+
 // A private mount namespace with a tiny file system (16 KiB) on `folder`; false where the system
 // allows no such thing (no root, no user namespaces). Only for a child of InChild.
 bool MountTinyFileSystem(const std::filesystem::path& folder);

@@ -3,9 +3,10 @@
 // in the colour menu that is still there after a reload, a level played until a row of blocks is
 // pushed, sound, the board frozen while the page is hidden, pause by F12 and by its second key,
 // a screenshot from the button, the end by the second key of Ctrl+Break; then two tabs saving in
-// turn, a browser that keeps no files, a phone upright and sideways answering every prompt by
-// touch, and the site sent compressed by the project's server. Needs `make web` first (the site
-// in build-web/site, or QVZ_SITE).
+// turn, a tab that ends after another saved, records and databases the page cannot use, a
+// browser that keeps no files, a phone upright and sideways answering every prompt by touch, and
+// the site sent compressed by the project's server. Needs `make web` first (the site in
+// build-web/site, or QVZ_SITE).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -85,7 +86,7 @@ async function changeColour(p, a) {
       async () => (await p.evaluate(() => window.qvz.filesStored)) > stored);
   await type(p, '16\n');
   await waitFor('the options menu', 5, optionsMenu(p));
-  return {shown, value: 65536 * b + 256 * g + red};
+  return {before: old, shown, value: 65536 * b + 256 * g + red};
 }
 
 // Colour `a` as the setup file in the page's folder holds it.
@@ -93,6 +94,46 @@ const savedColour = (p, a) => p.evaluate((a) => {
   const bytes = FS.readFile('/qvz/QVZSETUP.DAT');
   return new DataView(bytes.buffer, bytes.byteOffset).getInt32(1939 + 4 * a, true);
 }, a);
+
+// The setup file's record in the browser's database: whether it is a whole file the page can
+// use, and colour `a` in it.
+const storedRecord = (p, a) => p.evaluate((a) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/qvz');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/qvz/QVZSETUP.DAT');
+    get.onerror = () => reject(get.error);
+    get.onsuccess = () => {
+      const r = get.result;
+      db.close();
+      const whole = r && r.timestamp instanceof Date && r.contents instanceof Uint8Array &&
+          r.contents.length === 2453;
+      resolve(whole ? {whole, colour: new DataView(r.contents.buffer, r.contents.byteOffset)
+          .getInt32(1939 + 4 * a, true)} : {whole: false});
+    };
+  };
+}), a);
+
+// Puts the value of the expression `record` (evaluated in the page) into the browser's database
+// as the setup file's record.
+const putRecord = (p, record) => p.evaluate((record) => new Promise((resolve, reject) => {
+  const value = (0, eval)(record);
+  const open = indexedDB.open('/qvz');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    const t = db.transaction('FILE_DATA', 'readwrite');
+    t.objectStore('FILE_DATA').put(value, '/qvz/QVZSETUP.DAT');
+    t.oncomplete = () => {
+      db.close();
+      resolve();
+    };
+    t.onerror = () => reject(t.error);
+  };
+}), record);
+
+const messages = (p) => p.evaluate(() => document.getElementById('messages').textContent);
 
 // A cell of the field, (i, j) from 1: its 15 x 15 pixels.
 const cell = async (i, j) => (await pixels(page, 80 + 15 * i, 12 + 15 * j, 15, 15)).join();
@@ -331,6 +372,99 @@ test('two tabs saving one after the other keep each other\'s changes', async () 
         [first.value, second.value]);
   } finally {
     await other.close();
+  }
+});
+
+test('a tab that ends writes back nothing it did not change', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  try {
+    const [idle, saving] = [await context.newPage(), await context.newPage()];
+    for (const p of [idle, saving]) {
+      await p.goto(server.url);
+      await waitFor('the options menu', 10, optionsMenu(p));
+    }
+    const saved = await changeColour(saving, 9);
+    // The tab that never saved ends by the second key of Ctrl+Break, then goes away.
+    await keyOn(idle, 'x', 'KeyX', ALT);
+    await waitFor('the end', 5, () => idle.evaluate(() => window.qvz.status === 0));
+    await pause(500);
+    assert.deepEqual(await storedRecord(saving, 9), {whole: true, colour: saved.value});
+    await idle.reload();
+    await waitFor('the options menu after the reload', 10, optionsMenu(idle));
+    await idle.close();
+    await pause(500);
+    assert.deepEqual(await storedRecord(saving, 9), {whole: true, colour: saved.value});
+  } finally {
+    await context.close();
+  }
+});
+
+test('a record the page cannot use is set aside: the delivered file, one line, and the first save replaces it', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  try {
+    const p = await context.newPage();
+    const errors = [];
+    p.on('pageerror', (e) => errors.push(e.message));
+    await p.goto(server.url);
+    await waitFor('the options menu', 10, optionsMenu(p));
+    const delivered = (await changeColour(p, 5)).before;
+    for (const record of [
+      '({timestamp: "x", mode: 33206, contents: new Uint8Array(10)})',
+      'null',
+      '({timestamp: new Date(), mode: 16877})',  // a folder's
+      '({timestamp: new Date(), mode: 33206, contents: "bytes"})',
+      '({timestamp: new Date(), mode: 33206, contents: new Uint8Array(2 << 20)})',
+    ]) {
+      await putRecord(p, record);
+      await p.reload();
+      await waitFor(`the options menu over ${record}`, 10, optionsMenu(p));
+      const line = await messages(p);
+      assert.match(line, /^[^\n]*QVZSETUP\.DAT[^\n]*\n?$/, record);
+      assert.deepEqual(await storedRecord(p, 5), {whole: false}, record);
+      const colour = await changeColour(p, 5);
+      assert.equal(colour.before, delivered, record);
+      assert.deepEqual(await storedRecord(p, 5), {whole: true, colour: colour.value}, record);
+    }
+    await p.reload();
+    await waitFor('the options menu', 10, optionsMenu(p));
+    assert.equal(await messages(p), '');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a database the page cannot open still lets the game start, which says so', async () => {
+  for (const [what, make] of [
+    // A newer version than the page's.
+    ['a newer version', () => new Promise((resolve) => {
+      const open = indexedDB.open('/qvz', 22);
+      open.onsuccess = () => {
+        open.result.close();
+        resolve();
+      };
+    })],
+    // An older version another page holds open and never lets go of.
+    ['an older version held open', () => new Promise((resolve) => {
+      const open = indexedDB.open('/qvz', 5);
+      open.onsuccess = () => {
+        window.held = open.result;
+        resolve();
+      };
+    })],
+  ]) {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const holder = await context.newPage();
+      await holder.goto(server.url + 'manifest.webmanifest');
+      await holder.evaluate(make);
+      const p = await context.newPage();
+      await p.goto(server.url);
+      await waitFor(`the options menu over ${what}`, 8, optionsMenu(p));
+      await waitFor(`the line about the setup file over ${what}`, 5, () => ink(p, 0, 448, 640, 16));
+    } finally {
+      await context.close();
+    }
   }
 });
 

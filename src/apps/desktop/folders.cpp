@@ -1,8 +1,12 @@
 #include "apps/desktop/folders.h"
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "hosts/posix/file_io.h"
 #include "hosts/posix/posix_storage.h"
 #include "state/files/setup_file.h"
 
@@ -59,6 +63,26 @@ std::optional<std::string> Unquote(std::string_view value) {
   return out;
 }
 
+// What stands in the setup file's place in the data folder when it holds no setup file there,
+// as the end of a line: "is a folder", "is a link to a missing file", ...
+std::string WhatStandsThere(const fs::path& to) {
+  const PlainFile file = ReadPlainFile(to, 1, Links::kFollow, Longer::kHeadOnly);
+  struct stat st {};
+  const bool link = ::lstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string is = link ? "is a link to " : "is ";
+  switch (file.problem) {
+    case PlainFile::Problem::kMissing:
+      return is + "a missing file";
+    case PlainFile::Problem::kNotPlain:
+      if (S_ISDIR(file.mode)) return is + "a folder";
+      return link ? is + "something other than a plain file" : "is not a plain file";
+    case PlainFile::Problem::kUnreadable:
+      return std::string("cannot be read (") + std::strerror(file.error) + ")";
+    default:
+      return is + "an empty file";
+  }
+}
+
 }  // namespace
 
 fs::path UserDirsFile(std::string_view home, std::string_view configHome) {
@@ -73,11 +97,10 @@ DesktopPlaces ReadDesktopPlaces(const Environment& environment) {
   places.configHome = environment("XDG_CONFIG_HOME").value_or("");
   places.picturesDir = environment("XDG_PICTURES_DIR").value_or("");
   if (!places.home.empty() || AbsoluteOrNothing(places.configHome)) {
-    std::ifstream in(UserDirsFile(places.home, places.configHome), std::ios::binary);
-    std::string text(kMostUserDirsBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() <= kMostUserDirsBytes) places.userDirs = std::move(text);
+    // Whatever stands there (a FIFO, a device) never holds up the start.
+    const PlainFile file =
+        ReadPlainFile(UserDirsFile(places.home, places.configHome), kMostUserDirsBytes);
+    places.userDirs.assign(file.bytes.begin(), file.bytes.end());
   }
   return places;
 }
@@ -162,20 +185,44 @@ bool MakeDataFolder(const fs::path& folder, std::string& problem) {
   return true;
 }
 
-bool CopyOldSetupFile(Storage& from, const fs::path& fromName, Storage& to, const fs::path& toName,
-                      std::string& line) {
-  line.clear();
-  if (!to.Read(kSetupFileName, 1).empty()) return true;
-  const std::vector<std::uint8_t> old = from.Read(kSetupFileName, kMostCopiedBytes);
-  if (old.empty()) return true;
-  std::string problem;
-  if (!to.CreateIfMissing(kSetupFileName, old, problem)) {
-    line = "could not copy " + fromName.string() + " to " + toName.string() + ": " + problem;
-    return false;
+OldSetupCopy CopyOldSetupFile(const fs::path& from, const fs::path& to) {
+  OldSetupCopy copy;
+  struct stat st {};
+  const bool there = ::lstat(to.c_str(), &st) == 0 || errno != ENOENT;
+  // An empty file holds nothing of the player's: the old file takes its place.
+  const bool empty = there && S_ISREG(st.st_mode) && st.st_size == 0;
+  if (there && !empty) {
+    if (!ReadPlainFile(to, 1, Links::kFollow, Longer::kHeadOnly).bytes.empty()) return copy;
+    if (::lstat(from.c_str(), &st) != 0) return copy;
+    copy.line = from.string() + " was not copied: " + to.string() + " " + WhatStandsThere(to);
+    copy.failed = copy.namesDataFile = true;
+    return copy;
   }
-  line =
-      "copied " + fromName.string() + " to " + toName.string() + "; the old file stays as it was";
-  return true;
+  const PlainFile old = ReadPlainFile(from, kMostCopiedBytes, Links::kRefuse);
+  if (old.problem == PlainFile::Problem::kMissing ||
+      (old.problem == PlainFile::Problem::kNone && old.bytes.empty())) {
+    return copy;
+  }
+  copy.failed = true;
+  if (old.problem != PlainFile::Problem::kNone) {
+    copy.line = from.string() + " was not copied to " + to.string() + ": " + old.Why();
+    return copy;
+  }
+  const std::string couldNot = "could not copy " + from.string() + " to " + to.string() + ": ";
+  if (!MeantWritable(to.parent_path())) {
+    copy.line = couldNot + "the folder is read-only";
+    return copy;
+  }
+  const ReplaceResult written = ReplaceFile(to, old.mode & 0600, [&](int fd) {
+    return WriteAllAt(fd, old.bytes.data(), old.bytes.size(), 0);
+  });
+  if (written.error != 0) {
+    copy.line = couldNot + std::strerror(written.error);
+    return copy;
+  }
+  copy.failed = false;
+  copy.line = "copied " + from.string() + " to " + to.string() + "; the old file stays as it was";
+  return copy;
 }
 
 }  // namespace qvz

@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "apps/desktop/environment.h"
-#include "machine/storage.h"
 
 namespace qvz {
 
@@ -70,10 +69,17 @@ Folders ChooseFolders(const FolderSettings& settings, const DesktopPlaces& place
 // the XDG conventions ask). False, with a one-line `problem`, when it cannot.
 bool MakeDataFolder(const std::filesystem::path& folder, std::string& problem);
 
-// When `to` holds no setup file yet and `from` does, copies it, all of it, into `to`; `from`
-// stays as it was. `line` tells the player what was copied (the files by the names given), or is
-// empty when there was nothing to copy. False, with the reason in `line`, when the copy failed.
-bool CopyOldSetupFile(Storage& from, const std::filesystem::path& fromName, Storage& to,
-                      const std::filesystem::path& toName, std::string& line);
+// What CopyOldSetupFile did, for the player.
+struct OldSetupCopy {
+  std::string line;            // one line of what happened; empty when there was nothing to copy
+  bool failed = false;         // the line says why nothing was copied
+  bool namesDataFile = false;  // the line says what stands in the place of the copy
+};
+
+// When the setup file `to` is missing or empty and the old one `from` exists, copies it, all of
+// it, into `to`, for the player alone (its mode masked with 0600); `from` stays as it was. Only a
+// plain file that is no link, of at most what a save keeps, is copied; anything else, an old file
+// that cannot be read and anything but an empty file in the place of `to` are named in the line.
+OldSetupCopy CopyOldSetupFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace qvz

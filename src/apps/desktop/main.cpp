@@ -33,8 +33,9 @@ qvz::SdlOptions WindowOptions(const qvz::Settings& s) {
 
 // Where the setup file and screenshots go. With --desktop the data folder is the desktop's: it is
 // made on the first start, and a setup file that earlier menu starts left in the home folder is
-// copied into it.
-qvz::Folders ChooseFolders(const qvz::Settings& s) {
+// copied into it. `setupFileTold` is set when a line has already said what is wrong with the data
+// folder's setup file.
+qvz::Folders ChooseFolders(const qvz::Settings& s, bool& setupFileTold) {
   qvz::DesktopPlaces places;
   if (s.desktop) places = qvz::ReadDesktopPlaces(qvz::SystemEnvironment());
   std::string problem;
@@ -46,13 +47,13 @@ qvz::Folders ChooseFolders(const qvz::Settings& s) {
     std::fprintf(stderr, "qvz: %s\n", problem.c_str());
     return folders;
   }
-  qvz::PosixStorage home(places.home);
-  qvz::PosixStorage data(folders.data);
-  std::string line;
-  const bool copied = qvz::CopyOldSetupFile(home, home.PathOf(qvz::kSetupFileName), data,
-                                            folders.data / qvz::kSetupFileName, line);
-  if (!line.empty()) std::fprintf(copied ? stdout : stderr, "qvz: %s\n", line.c_str());
+  const qvz::OldSetupCopy copy =
+      qvz::CopyOldSetupFile(qvz::PosixStorage(places.home).PathOf(qvz::kSetupFileName),
+                            qvz::PosixStorage(folders.data).PathOf(qvz::kSetupFileName));
+  if (!copy.line.empty())
+    std::fprintf(copy.failed ? stderr : stdout, "qvz: %s\n", copy.line.c_str());
   std::fflush(stdout);
+  setupFileTold = copy.namesDataFile;
   return folders;
 }
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
       break;
   }
   qvz::Settings settings = command.settings;
-  const qvz::Folders folders = ChooseFolders(settings);
+  bool setupFileTold = false;
+  const qvz::Folders folders = ChooseFolders(settings, setupFileTold);
   settings.dataDir = folders.data.string();
   settings.screenshotDir = folders.screenshots.string();
 
@@ -92,7 +94,12 @@ int main(int argc, char** argv) {
   try {
     qvz::CupsPrinter printer(settings.printer);
     qvz::PosixStorage files(settings.dataDir.empty() ? "." : settings.dataDir);
-    files.report = [](const std::string& line) { std::fprintf(stderr, "qvz: %s\n", line.c_str()); };
+    // Once is enough: the storage's own line would say again what the copy's line said.
+    if (!setupFileTold) {
+      files.report = [](const std::string& line) {
+        std::fprintf(stderr, "qvz: %s\n", line.c_str());
+      };
+    }
     qvz::SdlBackend backend(printer, files, WindowOptions(settings));
     qvz::DiskRecordings recordingFiles;
     qvz::ZlibDeflate deflate;

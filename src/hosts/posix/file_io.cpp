@@ -81,6 +81,91 @@ int TryTemporary(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string PlainFile::Why() const {
+  switch (problem) {
+    case Problem::kNone:
+      return "";
+    case Problem::kMissing:
+      return "there is no such file";
+    case Problem::kLink:
+      return "it is a link to another file";
+    case Problem::kNotPlain:
+      return S_ISDIR(mode) ? "it is a folder" : "it is not a plain file";
+    case Problem::kTooLarge:
+      return "it is too large (" + std::to_string(size) + " bytes)";
+    case Problem::kUnreadable:
+      return std::string("it cannot be read (") + std::strerror(error) + ")";
+  }
+  return "";
+}
+
+PlainFile ReadPlainFile(const std::filesystem::path& path, std::size_t limit, Links links,
+                        Longer longer) {
+  PlainFile file;
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);
+  const Fd fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) {
+    file.error = errno;
+    struct stat st {};
+    if (file.error == ENOENT) {
+      file.problem = PlainFile::Problem::kMissing;
+    } else if (file.error == ELOOP && links == Links::kRefuse && ::lstat(path.c_str(), &st) == 0 &&
+               S_ISLNK(st.st_mode)) {
+      file.problem = PlainFile::Problem::kLink;
+    } else {
+      file.problem = PlainFile::Problem::kUnreadable;
+    }
+    return file;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    file.error = errno;
+    file.problem = PlainFile::Problem::kUnreadable;
+    return file;
+  }
+  file.mode = st.st_mode;
+  file.size = st.st_size;
+  if (!S_ISREG(st.st_mode)) {
+    file.problem = PlainFile::Problem::kNotPlain;
+    return file;
+  }
+  const bool headOnly = longer == Longer::kHeadOnly;
+  if (!headOnly && static_cast<std::uintmax_t>(st.st_size) > limit) {
+    file.problem = PlainFile::Problem::kTooLarge;
+    return file;
+  }
+  // One byte more than the limit tells a file that grew meanwhile.
+  file.bytes = ReadHead(fd.get(), headOnly ? limit : limit + 1);
+  if (file.bytes.size() > limit) {
+    file.size = static_cast<off_t>(file.bytes.size());
+    file.bytes.clear();
+    file.problem = PlainFile::Problem::kTooLarge;
+  }
+  return file;
+}
+
+std::vector<std::uint8_t> ReadHead(int fd, std::size_t limit) {
+  // The buffer grows with what the file holds, not with the limit.
+  std::vector<std::uint8_t> bytes;
+  size_t done = 0;
+  while (done < limit) {
+    bytes.resize(std::min(limit, std::max<size_t>(2 * done, 4096)));
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+bool MeantWritable(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 std::filesystem::path FolderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
 }

@@ -1,8 +1,9 @@
-// The few careful steps of writing files on disk that the setup file's storage, the recordings
-// and the screenshots share: whole writes, a file replaced by a new one so that it is at every
-// moment either the old or the new content (or a new file that is whole or not there at all), the
-// removal of what such a write killed halfway left behind, and a look at whether a file can be
-// written before the run that writes it.
+// The few careful steps with files on disk that the setup file's storage, the desktop's first
+// start, the recordings and the screenshots share: reading a plain file without ever waiting,
+// whole writes, a file replaced by a new one so that it is at every moment either the old or the
+// new content (or a new file that is whole or not there at all), the removal of what such a write
+// killed halfway left behind, and a look at whether a file can be written before the run that
+// writes it.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvz {
 
@@ -41,6 +43,44 @@ class Fd {
 
 // The folder `path` is in ("." for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& path);
+
+// What ReadPlainFile found: the bytes, or why there are none.
+struct PlainFile {
+  enum class Problem {
+    kNone,
+    kMissing,     // there is no such file
+    kLink,        // a link, where links are refused
+    kNotPlain,    // a folder, a FIFO, a device, a socket
+    kTooLarge,    // longer than the limit, where longer files are refused
+    kUnreadable,  // the system would not open or read it: `error` says why
+  };
+  Problem problem = Problem::kNone;
+  int error = 0;
+  std::vector<std::uint8_t> bytes;
+  mode_t mode = 0;  // the file's type and permission bits (0 when it could not be opened)
+  off_t size = 0;   // the file's length
+  // What kept the file from being read, for a line to the player: "it is a folder", "it cannot
+  // be read (Permission denied)", ...
+  std::string Why() const;
+};
+
+enum class Links { kFollow, kRefuse };
+enum class Longer { kRefuse, kHeadOnly };
+
+// Reads a plain file of at most `limit` bytes, never waiting: opened without blocking (a FIFO or a
+// device in its place opens at once, and is refused; a terminal never becomes the program's), only
+// a regular file is read, and never more than `limit` bytes of it. A longer file is refused, or
+// with Longer::kHeadOnly its first `limit` bytes are read. With Links::kRefuse a link in the
+// file's place is refused rather than followed.
+PlainFile ReadPlainFile(const std::filesystem::path& path, std::size_t limit,
+                        Links links = Links::kFollow, Longer longer = Longer::kRefuse);
+
+// At most the first `limit` bytes of `fd`, from its start.
+std::vector<std::uint8_t> ReadHead(int fd, std::size_t limit);
+
+// Whether `folder` has any write permission bit: a folder without one is taken as its owner meant
+// it, even by a user the system would let write there anyway (root).
+bool MeantWritable(const std::filesystem::path& folder);
 
 // Writes all of `size` bytes at `offset`; 0 or the error.
 int WriteAllAt(int fd, const std::uint8_t* data, size_t size, off_t offset);

@@ -83,8 +83,7 @@ bool IsTemporaryOf(const std::string& entry, std::string_view name) {
 // system would let write there anyway.
 bool FolderWritable(const std::filesystem::path& folder, std::string_view name,
                     std::string& problem) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+  if (!MeantWritable(folder)) {
     problem = Problem(name, "the folder is read-only", 0);
     return false;
   }
@@ -145,20 +144,6 @@ bool MayReplace(const std::filesystem::path& path, const std::filesystem::path& 
   return FolderWritable(folder, name, problem);
 }
 
-// At most the first `limit` bytes of `fd`.
-std::vector<std::uint8_t> ReadHead(int fd, std::size_t limit) {
-  std::vector<std::uint8_t> bytes(limit);
-  size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, limit - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
-}
-
 // ReplaceFile with the game's words for what went wrong.
 bool ReplaceWith(const std::filesystem::path& path, mode_t mode, std::string_view name,
                  const std::function<int(int fd)>& fill, std::string& problem) {
@@ -194,20 +179,13 @@ std::vector<std::uint8_t> PosixStorage::Read(std::string_view name, std::size_t 
   // At most the first `limit` bytes: a file may be of any length (a sparse one of many gigabytes
   // costs its maker nothing), and the rest is only ever copied along by a save.
   const std::filesystem::path path = PathOf(name);
-  std::vector<std::uint8_t> bytes;
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    if (errno != ENOENT) {
-      Report(path.string() + " cannot be read (" + std::strerror(errno) + ")");
-    }
-    return bytes;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  PlainFile file = ReadPlainFile(path, limit, Links::kFollow, Longer::kHeadOnly);
+  if (file.problem == PlainFile::Problem::kNotPlain) {
     Report(path.string() + " is not a plain file and cannot be read");
-    return bytes;
+  } else if (file.problem == PlainFile::Problem::kUnreadable) {
+    Report(path.string() + " cannot be read (" + std::strerror(file.error) + ")");
   }
-  return ReadHead(fd.get(), limit);
+  return std::move(file.bytes);
 }
 
 void PosixStorage::RemoveLeftovers(std::string_view name) const {

@@ -58,9 +58,10 @@ mergeInto(LibraryManager.library, {
       QvzPage.filesBegin(wakeUp);
     });
   },
-  qvz_files_end: function () {
+  qvz_files_end: function (path, length) {
+    const name = length > 0 ? UTF8ToString(path, length) : '';
     return Asyncify.handleSleep(function (wakeUp) {
-      QvzPage.filesEnd(wakeUp);
+      QvzPage.filesEnd(name, wakeUp);
     });
   },
 });

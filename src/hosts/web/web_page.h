@@ -52,7 +52,8 @@ void qvz_ended(int status);
 
 // The setup file's folder in the browser's database: qvz_files_begin takes the other tabs' turn
 // lock and brings in what they saved (answers 0, or -1 when the database cannot be reached);
-// qvz_files_end stores the folder in the database and gives the turn back (0 when stored).
+// qvz_files_end stores the one file at the UTF-8 `path` (nothing when `length` is 0) in the
+// database and gives the turn back (answers 0 when stored).
 int qvz_files_begin();
-int qvz_files_end();
+int qvz_files_end(const char* path, int length);
 }

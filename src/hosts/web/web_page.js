@@ -19,7 +19,6 @@ var QvzPage = (function () {
     sound: {buffers: 0, peak: 0, kept: null},
     screenshots: 0,
     status: null,
-    filesReached: false,
     filesStored: 0,
     // What the game reads as a typed line (QvzKeys.line).
     line: QvzKeys.line.NONE,
@@ -125,7 +124,6 @@ var QvzPage = (function () {
   page.ended = function (status) {
     page.status = status;
     document.body.classList.add('ended');
-    page.storeFiles();
   };
 
   page.restart = function () {

@@ -41,20 +41,21 @@ void Restore(const std::string& path, bool existed, const std::vector<std::uint8
   }
 }
 
-// Holds the other tabs' turn for as long as it lives; Store ends the turn by storing the folder.
+// Holds the other tabs' turn for as long as it lives; Store ends the turn by storing the one file
+// the turn changed.
 class Turn {
  public:
   Turn() : ok_(qvz_files_begin() == 0) {}
   ~Turn() {
-    if (!ended_) qvz_files_end();
+    if (!ended_) qvz_files_end(nullptr, 0);
   }
   Turn(const Turn&) = delete;
   Turn& operator=(const Turn&) = delete;
 
   bool DatabaseReached() const { return ok_; }
-  bool Store() {
+  bool Store(const std::string& path) {
     ended_ = true;
-    return qvz_files_end() == 0;
+    return qvz_files_end(path.data(), static_cast<int>(path.size())) == 0;
   }
 
  private:
@@ -100,7 +101,7 @@ bool WebStorage::CreateIfMissing(std::string_view name, const std::vector<std::u
     problem = SaveProblem(name, "the file could not be written");
     return false;
   }
-  if (!turn.Store()) {
+  if (!turn.Store(path)) {
     Restore(path, false, {});
     problem = SaveProblem(name, kNoDatabase);
     return false;
@@ -131,7 +132,7 @@ bool WebStorage::Update(std::string_view name, std::size_t limit,
     problem = SaveProblem(name, "the file could not be written");
     return false;
   }
-  if (!turn.Store()) {
+  if (!turn.Store(path)) {
     Restore(path, existed, old);
     problem = SaveProblem(name, kNoDatabase);
     return false;

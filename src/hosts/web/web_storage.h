@@ -1,6 +1,7 @@
 // The game's files in the browser: a folder of the module's in-memory file system that the page
-// mounts over the browser's database (IndexedDB) and fills from it before the game starts. Every
-// change is stored in the database before it counts as made; while one tab changes a file, the
+// fills from the browser's database (IndexedDB) before the game starts. Every change is made in
+// the other tabs' turn, on what the database holds at its start, and stored in the database (the
+// one file it changed, nothing else) before it counts as made; while one tab changes a file, the
 // game in another tab waits for its turn and then works on what the first one stored.
 #pragma once
 
