@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "hosts/posix/file_io.h"
 
@@ -32,20 +31,24 @@ int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 RecordingFiles::ReadOutcome DiskRecordings::Read(const std::string& path, std::uintmax_t limit,
                                                  std::vector<std::uint8_t>& bytes,
                                                  std::string& reason) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    reason = ec.message();
-    return ReadOutcome::Failed;
+  // Never waits: a FIFO or a device given as a recording is refused, not read.
+  PlainFile file = ReadPlainFile(path, static_cast<std::size_t>(limit));
+  switch (file.problem) {
+    case PlainFile::Problem::kNone:
+      bytes = std::move(file.bytes);
+      return ReadOutcome::Read;
+    case PlainFile::Problem::kTooLarge:
+      return ReadOutcome::TooLarge;
+    case PlainFile::Problem::kMissing:
+    case PlainFile::Problem::kUnreadable:
+      reason = std::strerror(file.error);
+      return ReadOutcome::Failed;
+    case PlainFile::Problem::kLink:
+    case PlainFile::Problem::kNotPlain:
+      break;
   }
-  if (size > limit) return ReadOutcome::TooLarge;
-  std::ifstream in(path, std::ios::binary);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    reason = std::strerror(errno);
-    return ReadOutcome::Failed;
-  }
-  return ReadOutcome::Read;
+  reason = file.Why();
+  return ReadOutcome::Failed;
 }
 
 bool DiskRecordings::CanWrite(const std::string& path, std::string& reason) {

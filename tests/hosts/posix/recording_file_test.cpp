@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,25 @@ int RecordInto(const fs::path& path, std::string& messages) {
   const int status = RunProgram(backend, "", options, testing::DesktopRecordings(), said);
   messages = said.str();
   return status;
+}
+
+// A recording to replay that is no plain file is refused at once, never waited on: a FIFO with no
+// writer would otherwise hold the start for good.
+TEST(RecordingFileTest, AFifoOrAFolderIsRefusedWithoutWaiting) {
+  testing::TempFolder folder;
+  const fs::path fifo = folder.Path() / "pipe.qvzrec";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path path;
+    const char* reason;
+  } cases[] = {{fifo, "it is not a plain file"}, {folder.Path(), "it is a folder"}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    EXPECT_EQ(DiskRecordings().Read(c.path.string(), 1 << 20, bytes, reason),
+              RecordingFiles::ReadOutcome::Failed);
+    EXPECT_EQ(reason, c.reason) << c.path;
+  }
 }
 
 TEST(RecordingFileTest, WhatKilledWritesLeftIsRemovedByTheNextRecording) {
