@@ -21,6 +21,7 @@ namespace {
 qvz::SdlOptions WindowOptions(const qvz::Settings& s) {
   qvz::SdlOptions options;
   options.scale = s.scale;
+  options.wholeScaling = s.wholeScaling;
   options.fullscreen = s.fullscreen;
   options.volume = s.volume;
   options.tracePath = s.trace;

@@ -55,6 +55,12 @@ bool StoreScale(Settings& s, std::string_view text) {
   return StoreNumber(text, 1, kMaxWindowScale, s.scale);
 }
 
+bool StoreScaling(Settings& s, std::string_view text) {
+  if (text != "fit" && text != "integer") return false;
+  s.wholeScaling = text == "integer";
+  return true;
+}
+
 bool StorePrinter(Settings& s, std::string_view text) {
   if (text.empty() || text == "file:") return false;
   s.printer = text;
@@ -62,8 +68,13 @@ bool StorePrinter(Settings& s, std::string_view text) {
 }
 
 constexpr Setting kTable[] = {
-    {"scale", "--scale", "QVZ_SCALE", "N", "auto, the largest that fits the desktop",
-     "1 to 16, or auto", "show each game pixel as N x N pixels of the window", &StoreScale},
+    {"scale", "--scale", "QVZ_SCALE", "N", "auto, the largest window that fits the desktop",
+     "1 to 16, or auto", "open the window at N x N of its pixels for each game pixel", &StoreScale},
+    {"scaling", "--scaling", "QVZ_SCALING", "fit|integer", "fit", "fit or integer",
+     "how the game fills the window: fit, as large as it goes at 4:3, sharply scaled; integer, "
+     "by whole factors only, centred (the window then opens at the largest whole factor that "
+     "fits)",
+     &StoreScaling},
     {"fullscreen", "--fullscreen", "QVZ_FULLSCREEN", "", "0", "0 or 1",
      "start in fullscreen (Alt+Enter switches between fullscreen and a window)",
      [](Settings& s, std::string_view v) { return StoreSwitch(v, s.fullscreen); }},

@@ -24,7 +24,8 @@ inline constexpr int kMaxWindowScale = 16;
 inline constexpr int kDefaultVolume = 50;
 
 struct Settings {
-  int scale = 0;  // 1..kMaxWindowScale; 0: the largest that fits the desktop
+  int scale = 0;              // 1..kMaxWindowScale; 0: the largest that fits the desktop
+  bool wholeScaling = false;  // --scaling integer: whole factors only, centred
   bool fullscreen = false;
   std::string printer;  // empty: the default destination
   std::string record;

@@ -29,6 +29,7 @@ TEST(Settings, DefaultsWithNothingGiven) {
   ASSERT_EQ(c.action, Action::Run);
   const Settings& s = c.settings;
   EXPECT_EQ(s.scale, 0);
+  EXPECT_FALSE(s.wholeScaling);
   EXPECT_FALSE(s.fullscreen);
   EXPECT_EQ(s.volume, kDefaultVolume);
   EXPECT_EQ(s.printer, "");
@@ -42,20 +43,41 @@ TEST(Settings, DefaultsWithNothingGiven) {
 }
 
 TEST(Settings, EveryRowFromItsOptionAndFromItsVariable) {
-  const std::vector<std::string> options = {
-      "--scale",   "3",          "--fullscreen", "--volume", "7",
-      "--printer", "file:p.txt", "--data-dir",   "/",        "--screenshot-dir",
-      ".",         "--desktop",  "--replay",     "r.rec",    "--replay-fast",
-      "--trace",   "t"};
-  const Variables variables = {{"QVZ_SCALE", "3"},       {"QVZ_FULLSCREEN", "1"},
-                               {"QVZ_VOLUME", "7"},      {"QVZ_PRINTER", "file:p.txt"},
-                               {"QVZ_DATA_DIR", "/"},    {"QVZ_SCREENSHOT_DIR", "."},
-                               {"QVZ_DESKTOP", "1"},     {"QVZ_REPLAY", "r.rec"},
-                               {"QVZ_REPLAY_FAST", "1"}, {"QVZ_TRACE", "t"}};
+  const std::vector<std::string> options = {"--scale",
+                                            "3",
+                                            "--scaling",
+                                            "integer",
+                                            "--fullscreen",
+                                            "--volume",
+                                            "7",
+                                            "--printer",
+                                            "file:p.txt",
+                                            "--data-dir",
+                                            "/",
+                                            "--screenshot-dir",
+                                            ".",
+                                            "--desktop",
+                                            "--replay",
+                                            "r.rec",
+                                            "--replay-fast",
+                                            "--trace",
+                                            "t"};
+  const Variables variables = {{"QVZ_SCALE", "3"},
+                               {"QVZ_SCALING", "integer"},
+                               {"QVZ_FULLSCREEN", "1"},
+                               {"QVZ_VOLUME", "7"},
+                               {"QVZ_PRINTER", "file:p.txt"},
+                               {"QVZ_DATA_DIR", "/"},
+                               {"QVZ_SCREENSHOT_DIR", "."},
+                               {"QVZ_DESKTOP", "1"},
+                               {"QVZ_REPLAY", "r.rec"},
+                               {"QVZ_REPLAY_FAST", "1"},
+                               {"QVZ_TRACE", "t"}};
   for (const CommandLine& c : {Read(options), Read({}, variables)}) {
     ASSERT_EQ(c.action, Action::Run) << c.problem;
     const Settings& s = c.settings;
     EXPECT_EQ(s.scale, 3);
+    EXPECT_TRUE(s.wholeScaling);
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.volume, 7);
     EXPECT_EQ(s.printer, "file:p.txt");
@@ -124,6 +146,7 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
       {{"--volume", "-1"}, {}, "qvz: --volume -1: volume must be 0 (silent) to 100" + see},
       {{"--volume", "101"}, {}, "qvz: --volume 101: volume must be 0 (silent) to 100" + see},
       {{"--fullscreen=yes"}, {}, "qvz: --fullscreen=yes: fullscreen must be 0 or 1" + see},
+      {{"--scaling", "whole"}, {}, "qvz: --scaling whole: scaling must be fit or integer" + see},
       {{"--printer", "file:"},
        {},
        "qvz: --printer file:: printer must be a printer NAME or NAME/INSTANCE, or file:PATH" + see},
