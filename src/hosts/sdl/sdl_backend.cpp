@@ -10,7 +10,7 @@ namespace qvz {
 SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
     : trace_(options.tracePath, clock_),
       video_(options, trace_),
-      input_(clock_, trace_, video_),
+      input_(clock_, trace_, video_, [this](bool suspended) { Suspend(suspended); }),
       audio_(options.volume, clock_, trace_),
       printer_(printer),
       files_(files) {}
@@ -27,6 +27,19 @@ void SdlBackend::OpenDisplay() {
   if (!video_.Open()) return;
   audio_.Start();
   input_.OpenGamepads();
+}
+
+void SdlBackend::Suspend(bool suspended) {
+  if (suspended == clock_.Suspended()) return;
+  if (suspended) {
+    trace_.Moment("suspend");
+    clock_.Suspend();
+    audio_.Suspend();
+  } else {
+    clock_.Resume();
+    audio_.Resume();
+    trace_.Moment("resume");
+  }
 }
 
 void SdlBackend::Terminal(std::string_view text) {

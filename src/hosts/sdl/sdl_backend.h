@@ -6,7 +6,8 @@
 //   SdlVideo (sdl_video.h)    the window, its scale and fullscreen, presents, screenshots
 //   SdlInput (sdl_input.h)    key events, gamepads and the waits they end
 //   SdlAudio (sdl_audio.h)    the speaker's device and the thread that keeps it
-// The rules page goes to a Printer, the setup file to a Storage.
+// The rules page goes to a Printer, the setup file to a Storage. While the window is minimised
+// the machine is suspended: its clock and its sound stand still.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,10 @@ class SdlBackend : public Backend {
   void Mark(std::string_view what) override { trace_.Moment(what); }
 
  private:
+  // The window minimised (true) or back (false): the machine's power suspended and resumed. Its
+  // clock and its speaker stop where they are and go on from there; the game is not told.
+  void Suspend(bool suspended);
+
   SdlClock clock_;
   SdlTrace trace_;
   SdlVideo video_;
