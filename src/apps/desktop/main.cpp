@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     qvz::CupsPrinter printer(settings.printer);
+    // With no printer named and none set as the default, the rules page goes where screenshots go.
+    if (!settings.printerNamed) {
+      printer.SaveWithoutDefault(settings.screenshotDir.empty() ? "." : settings.screenshotDir,
+                                 std::cout);
+    }
     qvz::PosixStorage files(settings.dataDir.empty() ? "." : settings.dataDir);
     files.report = [](const std::string& line) { std::fprintf(stderr, "qvz: %s\n", line.c_str()); };
     qvz::SdlBackend backend(printer, files, WindowOptions(settings));

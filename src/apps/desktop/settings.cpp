@@ -81,7 +81,9 @@ constexpr Setting kTable[] = {
     {"volume", "--volume", "QVZ_VOLUME", "N", "50", "0 (silent) to 100",
      "loudness of the speaker's tunes and effects",
      [](Settings& s, std::string_view v) { return StoreNumber(v, 0, 100, s.volume); }},
-    {"printer", "--printer", "QVZ_PRINTER", "NAME|file:PATH", "the desktop's default printer",
+    {"printer", "--printer", "QVZ_PRINTER", "NAME|file:PATH",
+     "the desktop's default printer; with none, a new file qvz-rules-DATE-TIME.txt in the "
+     "screenshot folder",
      "a printer NAME or NAME/INSTANCE, or file:PATH",
      "print the rules page on the printing system's destination NAME, or append it to the file "
      "PATH",
@@ -265,6 +267,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Env
   s.display = host("DISPLAY");
   s.waylandDisplay = host("WAYLAND_DISPLAY");
   s.videoDriver = host("SDL_VIDEODRIVER");
+  s.printerNamed = !s.printer.empty() || !host("LPDEST").empty() || !host("PRINTER").empty();
   return result;
 }
 

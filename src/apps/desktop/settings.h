@@ -42,6 +42,9 @@ struct Settings {
   std::string display;
   std::string waylandDisplay;
   std::string videoDriver;
+  // Whether a printer is named: by --printer, or in LPDEST or PRINTER, which the printing system
+  // reads itself. Without one, a page with no default printer to go to is saved as a file.
+  bool printerNamed = false;
 };
 
 // One row of the table.

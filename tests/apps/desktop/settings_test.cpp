@@ -107,6 +107,17 @@ TEST(Settings, OptionsWinOverVariables) {
   EXPECT_EQ(Read({"--scale", "2", "--scale", "auto"}).settings.scale, 0);
 }
 
+// A printer is named by the option, its variable, or the printing system's own LPDEST and
+// PRINTER; an empty one names nothing.
+TEST(Settings, PrinterNamed) {
+  EXPECT_FALSE(Read({}).settings.printerNamed);
+  EXPECT_FALSE(Read({}, {{"LPDEST", ""}, {"PRINTER", ""}}).settings.printerNamed);
+  EXPECT_TRUE(Read({"--printer", "office"}).settings.printerNamed);
+  EXPECT_TRUE(Read({}, {{"QVZ_PRINTER", "file:p.txt"}}).settings.printerNamed);
+  EXPECT_TRUE(Read({}, {{"LPDEST", "office"}}).settings.printerNamed);
+  EXPECT_TRUE(Read({}, {{"PRINTER", "office"}}).settings.printerNamed);
+}
+
 TEST(Settings, HelpAndVersionAnswerWhateverElseIsGiven) {
   EXPECT_EQ(Read({"--help"}).action, Action::Help);
   EXPECT_EQ(Read({"--version"}).action, Action::Version);
