@@ -38,7 +38,8 @@ menu_drawn() {
     shot "$1" "$file"
     box=$(drawn "$file")
     # The menu reaches from its row of blocks at the top to the one at the bottom.
-    [ "$(echo "$box" | sed 's/^[0-9]*x\([0-9]*\).*/\1/')" -gt 250 ] && break
+    local height=${box#*x}
+    [ "${height%%+*}" -gt 250 ] && break
     sleep 0.2
   done
   echo "$box"
