@@ -3,7 +3,9 @@
 #   cpu_menu        percent of one core while the options menu waits for a key (with --menu)
 #   cpu_play        percent of one core during play at SPEED, sound on, cats moving, no keys
 #   peak_rss_mb     the process's peak resident size (VmHWM) at the end of that play
-# Each over SECONDS seconds (default 30). Figures are printed as "name value" lines.
+# Each over SECONDS seconds (default 30). Figures are printed as "name value" lines. The window is
+# 640 x 480 on a 1280 x 1024 screen unless E2E_SCALE and E2E_SCREEN (tests/e2e/lib.sh) say
+# otherwise; QVZ_FULLSCREEN=1 starts it fullscreen.
 # Usage: bash bench/cpu_memory.sh path/to/qvz SPEED [SECONDS] [--menu]
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$1"

@@ -80,6 +80,10 @@ def main():
         note=spread("cpu_play_10"))
     row("CPU, play at speed 1, sound on, 30 s", fig("cpu_play_1"), "% of a core", 3,
         note=spread("cpu_play_1"))
+    row("CPU, options menu waiting, fullscreen 1280 x 800 (sharp scaling), 30 s",
+        fig("cpu_menu_full"), "% of a core", 1, note=spread("cpu_menu_full"))
+    row("CPU, play at speed 10, fullscreen 1280 x 800 (sharp scaling), 30 s",
+        fig("cpu_play_10_full"), "% of a core", 3, note=spread("cpu_play_10_full"))
     row("peak resident memory during play", fig("peak_rss_mb"), "MB", 40, digits=1,
         note=spread("peak_rss_mb"))
     row("start-up to the options menu's first frame", fig("startup_ms"), "ms", 150, digits=1,
@@ -168,6 +172,8 @@ def main():
         1, digits=3)
     row("present of a changed full frame, CPU, scale 2", micro_time("BM_PresentFullFrame/2"), "ms",
         None, digits=3)
+    row("sharp scaling of a changed full frame to 1066 x 800, CPU",
+        micro_time("BM_SharpFullFrame/800"), "ms", None, digits=3)
     row("key to its handler, median", fig("key_to_handler_ms_median"), "ms", 1, digits=3)
     row("key to its handler, 99th percentile", fig("key_to_handler_ms_p99"), "ms", None, digits=3)
     for name, label in (("BM_RenderTone/65", "speaker synthesis, 65 Hz tone (the dearest)"),
@@ -180,6 +186,7 @@ def main():
     # The hot paths, for the record.
     for name, label, unit, scale in (
         ("BM_PresentTwoCells/1", "present of two changed cells, CPU", "µs", 1e-6),
+        ("BM_SharpTwoCells/800", "sharp scaling of two changed cells to 1066 x 800", "µs", 1e-6),
         ("BM_PasteImage/0", "PasteImage of a sprite, overwrite", "ns", 1e-9),
         ("BM_PasteImage/1", "PasteImage of a sprite, xor", "ns", 1e-9),
         ("BM_PrintText", "PrintText of a 47-character menu line", "µs", 1e-6),

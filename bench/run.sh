@@ -51,6 +51,11 @@ for run in $(seq "$runs"); do
     keep "" || failed "CPU at speed 10, run $run"
   bash "$here/cpu_memory.sh" "$qvz" 1 "$seconds" | sed 's/^cpu_play /cpu_play_1 /' |
     keep "" || failed "CPU at speed 1, run $run"
+  # The same fullscreen on a 1280 x 800 screen with no window manager: the picture sharply
+  # scaled to 1066 x 800.
+  E2E_SCREEN=1280x800 E2E_SCALE=auto QVZ_FULLSCREEN=1 bash "$here/cpu_memory.sh" "$qvz" 10 \
+    "$seconds" --menu | sed 's/^cpu_menu /cpu_menu_full /; s/^cpu_play /cpu_play_10_full /' |
+    grep '^cpu_' | keep "" || failed "CPU fullscreen at speed 10, run $run"
 done
 
 for run in $(seq "$runs"); do

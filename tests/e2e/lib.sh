@@ -80,11 +80,12 @@ e2e_retry() {
 }
 
 # Starts Xvfb on a free display (the server picks the number itself and reports it once it takes
-# connections); with --wm also openbox, which the window-close tests need.
+# connections), 1280 x 1024 unless E2E_SCREEN says otherwise; with --wm also openbox, which the
+# window-close tests need.
 e2e_start_x() {
   local fifo=$E2E_TMP/displayfd
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" \
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$fifo" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local number
@@ -97,12 +98,15 @@ e2e_start_x() {
   e2e_log "Xvfb on $DISPLAY"
   # Held keys must not repeat: every press is sent on purpose.
   xset r off
-  if [ "${1:-}" = "--wm" ]; then
-    XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache \
-      openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-    E2E_WM_PID=$!
-    e2e_retry 20 wmctrl -m || e2e_fail "openbox did not start"
-  fi
+  if [ "${1:-}" = "--wm" ]; then e2e_start_wm; fi
+}
+
+# Starts openbox on the X server already running.
+e2e_start_wm() {
+  XDG_CONFIG_HOME=$E2E_TMP/config XDG_CACHE_HOME=$E2E_TMP/cache \
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_WM_PID=$!
+  e2e_retry 20 wmctrl -m || e2e_fail "openbox did not start"
 }
 
 # Starts the game in its own empty directory, waits for its window and gives it the focus.

@@ -21,6 +21,7 @@ namespace {
 qvz::SdlOptions WindowOptions(const qvz::Settings& s) {
   qvz::SdlOptions options;
   options.scale = s.scale;
+  options.wholeScaling = s.wholeScaling;
   options.fullscreen = s.fullscreen;
   options.volume = s.volume;
   options.tracePath = s.trace;
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     qvz::CupsPrinter printer(settings.printer);
+    // With no printer named and none set as the default, the rules page goes where screenshots go.
+    if (!settings.printerNamed) {
+      printer.SaveWithoutDefault(settings.screenshotDir.empty() ? "." : settings.screenshotDir,
+                                 std::cout);
+    }
     qvz::PosixStorage files(settings.dataDir.empty() ? "." : settings.dataDir);
     // Once is enough: the storage's own line would say again what the copy's line said.
     if (!setupFileTold) {

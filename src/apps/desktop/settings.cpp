@@ -70,6 +70,12 @@ bool StoreScale(Settings& s, std::string_view text, std::string&) {
   return StoreNumber(text, 1, kMaxWindowScale, s.scale);
 }
 
+bool StoreScaling(Settings& s, std::string_view text, std::string&) {
+  if (text != "fit" && text != "integer") return false;
+  s.wholeScaling = text == "integer";
+  return true;
+}
+
 // A destination of the printing system, NAME or NAME/INSTANCE, as the printing system names them
 // (no part empty, no blank, '#' or control character), so that a name it would refuse is said at
 // start rather than when a page is printed; or file:PATH, where PATH may hold anything.
@@ -92,8 +98,13 @@ bool StorePrinter(Settings& s, std::string_view text, std::string&) {
 }
 
 constexpr Setting kTable[] = {
-    {"scale", "--scale", "QVZ_SCALE", "N", "auto, the largest that fits the desktop",
-     "1 to 16, or auto", "show each game pixel as N x N pixels of the window", &StoreScale},
+    {"scale", "--scale", "QVZ_SCALE", "N", "auto, the largest window that fits the desktop",
+     "1 to 16, or auto", "open the window at N x N of its pixels for each game pixel", &StoreScale},
+    {"scaling", "--scaling", "QVZ_SCALING", "fit|integer", "fit", "fit or integer",
+     "how the game fills the window: fit, as large as it goes at 4:3, sharply scaled; integer, "
+     "by whole factors only, centred (the window then opens at the largest whole factor that "
+     "fits)",
+     &StoreScaling},
     {"fullscreen", "--fullscreen", "QVZ_FULLSCREEN", "", "0", "0 or 1",
      "start in fullscreen (Alt+Enter switches between fullscreen and a window)",
      [](Settings& s, std::string_view v, std::string&) { return StoreSwitch(v, s.fullscreen); }},
@@ -102,7 +113,9 @@ constexpr Setting kTable[] = {
      [](Settings& s, std::string_view v, std::string&) {
        return StoreNumber(v, 0, 100, s.volume);
      }},
-    {"printer", "--printer", "QVZ_PRINTER", "NAME|file:PATH", "the desktop's default printer",
+    {"printer", "--printer", "QVZ_PRINTER", "NAME|file:PATH",
+     "the desktop's default printer; with none, a new file qvz-rules-DATE-TIME.txt in the "
+     "screenshot folder",
      "a printer NAME or NAME/INSTANCE (without blanks, '#' or control characters), or file:PATH",
      "print the rules page on the printing system's destination NAME, or append it to the file "
      "PATH",
@@ -331,6 +344,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const Env
   s.display = host("DISPLAY");
   s.waylandDisplay = host("WAYLAND_DISPLAY");
   s.videoDriver = host("SDL_VIDEODRIVER");
+  s.printerNamed = !s.printer.empty() || !host("LPDEST").empty() || !host("PRINTER").empty();
   return result;
 }
 

@@ -24,7 +24,8 @@ inline constexpr int kMaxWindowScale = 16;
 inline constexpr int kDefaultVolume = 50;
 
 struct Settings {
-  int scale = 0;  // 1..kMaxWindowScale; 0: the largest that fits the desktop
+  int scale = 0;              // 1..kMaxWindowScale; 0: the largest that fits the desktop
+  bool wholeScaling = false;  // --scaling integer: whole factors only, centred
   bool fullscreen = false;
   std::string printer;  // empty: the default destination
   std::string record;
@@ -41,6 +42,9 @@ struct Settings {
   std::string display;
   std::string waylandDisplay;
   std::string videoDriver;
+  // Whether a printer is named: by --printer, or in LPDEST or PRINTER, which the printing system
+  // reads itself. Without one, a page with no default printer to go to is saved as a file.
+  bool printerNamed = false;
 };
 
 // One row of the table.

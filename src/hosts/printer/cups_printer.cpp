@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <utility>
 
 #include "hosts/printer/cups_library.h"
+#include "hosts/printer/page_file.h"
 #include "machine/page_text.h"
 
 namespace qvz {
@@ -76,6 +78,23 @@ std::string WhyNoDest(const CupsLibrary& cups, const std::string& destination) {
                                         : "there is no printer named " + destination;
   if (cups.lastError() != IPP_STATUS_OK) why += std::string(" (") + cups.lastErrorString() + ")";
   return why;
+}
+
+// The destination with its current state, or none with the reason in `why`: the printing
+// system's library cannot be loaded, its server does not answer, or it knows no such destination
+// (for an empty name: no default).
+struct Found {
+  const CupsLibrary* cups = nullptr;
+  Dest dest;
+};
+Found FindDestination(const std::string& library, const std::string& destination,
+                      std::string& why) {
+  Found found;
+  found.cups = LoadCupsLibrary(library, why);
+  if (found.cups == nullptr) return found;
+  found.dest = FindDest(*found.cups, destination);
+  if (found.dest == nullptr) why = WhyNoDest(*found.cups, destination);
+  return found;
 }
 
 int OpenForAppend(const std::string& path) {
@@ -169,10 +188,9 @@ std::string CupsPrinter::WhyNotReady() {
     return why;
   }
   std::string why;
-  const CupsLibrary* cups = LoadCupsLibrary(library_, why);
-  if (cups == nullptr) return why;
-  const Dest dest = FindDest(*cups, destination_);
-  return dest == nullptr ? WhyNoDest(*cups, destination_) : WhyNoJobs(*cups, *dest);
+  const Found found = FindDestination(library_, destination_, why);
+  if (found.dest == nullptr) return pageFolder_ ? "" : why;
+  return WhyNoJobs(*found.cups, *found.dest);
 }
 
 std::uint8_t CupsPrinter::Status() {
@@ -193,14 +211,36 @@ std::uint8_t CupsPrinter::Status() {
 bool CupsPrinter::Print(std::string_view cp437Text, std::string& error) {
   const std::string text = PageTextUtf8(cp437Text);
   if (IsFile()) return AppendToFile(FilePath(), text, error);
-  const CupsLibrary* cups = LoadCupsLibrary(library_, error);
-  if (cups == nullptr) return false;
-  const Dest dest = FindDest(*cups, destination_);
-  if (dest == nullptr) {
-    error = WhyNoDest(*cups, destination_);
+  std::string why;
+  const Found found = FindDestination(library_, destination_, why);
+  if (found.dest == nullptr) {
+    if (pageFolder_) return SavePage(text, error);
+    error = why;
     return false;
   }
-  return SendJob(*cups, dest->name, text, error);
+  return SendJob(*found.cups, found.dest->name, text, error);
+}
+
+void CupsPrinter::SaveWithoutDefault(std::filesystem::path folder, std::ostream& notices) {
+  if (!destination_.empty()) return;
+  pageFolder_ = std::move(folder);
+  notices_ = &notices;
+}
+
+bool CupsPrinter::SavePage(const std::string& text, std::string& error) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // A folder of the desktop's pictures folder is made with the first file it gets.
+  std::error_code ec;
+  std::filesystem::create_directories(*pageFolder_, ec);
+  const std::filesystem::path path = SavePageFile(*pageFolder_, local, text, error);
+  if (path.empty()) return false;
+  // The whole path, so that a player who started the game from a menu can find the page.
+  std::filesystem::path shown = std::filesystem::absolute(path, ec).lexically_normal();
+  if (ec) shown = path;
+  *notices_ << "qvz: rules page saved as " << shown.string() << std::endl;
+  return true;
 }
 
 }  // namespace qvz

@@ -1,9 +1,12 @@
 // LPT1 on a Linux desktop: the printer is a destination of the desktop's printing system (CUPS),
-// or a file that collects the pages.
+// or a file that collects the pages, or, when none is named and the printing system has no
+// default, a folder where each page is saved as a file of its own.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +35,18 @@ class CupsPrinter : public Printer {
   // Sends the page as one job of UTF-8 plain text.
   bool Print(std::string_view cp437Text, std::string& error) override;
 
+  // For a printer with no destination named (neither here nor in LPDEST or PRINTER): while the
+  // printing system has no default destination (none set, none running, or its library missing),
+  // LPT1 is a file and always ready. Each page is then saved as a new file in `folder`
+  // (page_file.h), the text a file destination gets, and `notices` says where
+  // ("qvz: rules page saved as PATH").
+  void SaveWithoutDefault(std::filesystem::path folder, std::ostream& notices);
+
  private:
   bool IsFile() const;
   std::string FilePath() const;
+  // Saves the page in the page folder and says where.
+  bool SavePage(const std::string& text, std::string& error);
   // Why the printer is not ready now; empty when it is.
   std::string WhyNotReady();
 
@@ -42,6 +54,8 @@ class CupsPrinter : public Printer {
   std::ostream* messages_;
   std::string library_;
   std::string told_;  // the reason last said, until the printer is ready again
+  std::optional<std::filesystem::path> pageFolder_;
+  std::ostream* notices_ = nullptr;
 };
 
 }  // namespace qvz

@@ -111,7 +111,9 @@ void SdlAudio::Keep() {
   KeeperState keeper;
   while (!quit_) {
     const Time now = std::chrono::steady_clock::now();
-    if (Starting()) {
+    if (!closing_.empty()) {
+      CloseWithout(lock, std::exchange(closing_, {}));
+    } else if (Starting()) {
       AwaitFirstSamples(lock, now, keeper);
     } else if (!keeper.setAside.empty()) {
       CloseWithout(lock, std::exchange(keeper.setAside, {}));
@@ -122,6 +124,8 @@ void SdlAudio::Keep() {
       wake_.wait_for(lock, kKeeperLook);
     }
   }
+  keeper.setAside.insert(keeper.setAside.end(), closing_.begin(), closing_.end());
+  closing_.clear();
   CloseWithout(lock, keeper.setAside);
 }
 
@@ -211,6 +215,8 @@ void SdlAudio::QueueTones(const std::vector<Tone>& tones) {
     // Queued before the device opens, so that its first samples are the tones' own.
     if (queuedAt >= 0 && speaker_->Pending() == 0) onsetQueued_ = queuedAt;
     speaker_->Queue(tones);
+    // While suspended the tones wait in the speaker for the device to open on resuming.
+    if (suspended_) return;
     if (device_ == 0) restarts_ = 0;
     if (OpenDevice()) return;
     // No device to be had: the tones are only timed.
@@ -223,6 +229,34 @@ void SdlAudio::QueueTones(const std::vector<Tone>& tones) {
   double end = std::max(silentEnd_, clock_.Seconds());
   for (const Tone& tone : tones) end += tone.Length();
   silentEnd_ = end;
+}
+
+void SdlAudio::Suspend() {
+  std::lock_guard lock(mutex_);
+  if (suspended_) return;
+  suspended_ = true;
+  if (device_ == 0) return;
+  // Paused under the lock, as when closing after silence: the callback never runs again, so the
+  // speaker keeps what it has not played. The slow close is the keeper's.
+  SDL_PauseAudioDevice(device_, 1);
+  closing_.push_back(device_);
+  device_ = 0;
+  wake_.notify_all();
+}
+
+void SdlAudio::Resume() {
+  std::lock_guard lock(mutex_);
+  if (!suspended_) return;
+  suspended_ = false;
+  if (!speaker_ || speaker_->Pending() <= 0) return;
+  restarts_ = 0;
+  if (OpenDevice()) return;
+  // No device to be had now: what was left is only timed.
+  std::fputs("qvz: no sound device: playing silently\n", stderr);
+  silentEnd_ = clock_.Seconds() + speaker_->Pending();
+  speaker_->Clear();
+  onsetQueued_ = -1;
+  failed_ = true;
 }
 
 double SdlAudio::SoundPending() {

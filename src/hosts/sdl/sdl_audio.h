@@ -39,6 +39,11 @@ class SdlAudio {
   void QueueTones(const std::vector<Tone>& tones);
   double SoundPending();
 
+  // The machine's power suspended and back: the speaker falls silent where it is, keeping what
+  // it has yet to play, and the device is closed; on resuming, what was left plays on.
+  void Suspend();
+  void Resume();
+
  private:
   using Device = std::uint32_t;  // SDL_AudioDeviceID, 0 for none
   using Time = std::chrono::steady_clock::time_point;
@@ -75,7 +80,10 @@ class SdlAudio {
   std::condition_variable wake_;
   std::thread keeperThread_;
   bool quit_ = false;
+  bool suspended_ = false;
   Device device_ = 0;
+  // Devices let go of while suspending, for the keeper to close.
+  std::vector<Device> closing_;
   // When device_ was opened, whether it has rendered queued sound yet, and how often it has been
   // opened afresh for sound that did not start (see AwaitFirstSamples).
   Time openedAt_;

@@ -10,7 +10,7 @@ namespace qvz {
 SdlBackend::SdlBackend(Printer& printer, Storage& files, const SdlOptions& options)
     : trace_(options.tracePath, clock_),
       video_(options, trace_),
-      input_(clock_, trace_, video_),
+      input_(clock_, trace_, video_, [this](bool suspended) { Suspend(suspended); }),
       audio_(options.volume, clock_, trace_),
       printer_(printer),
       files_(files) {
@@ -47,6 +47,19 @@ void SdlBackend::FinishStart() {
   audio_.Start();
   input_.OpenGamepads();
   trace_.Span("settle", from, clock_.Seconds());
+}
+
+void SdlBackend::Suspend(bool suspended) {
+  if (suspended == clock_.Suspended()) return;
+  if (suspended) {
+    trace_.Moment("suspend");
+    clock_.Suspend();
+    audio_.Suspend();
+  } else {
+    clock_.Resume();
+    audio_.Resume();
+    trace_.Moment("resume");
+  }
 }
 
 void SdlBackend::Terminal(std::string_view text) {

@@ -12,6 +12,8 @@
 // and the screensaver turned off, once the game first waits with its first pictures shown (or,
 // should it never wait, once the window has been up for kLateStart): a pad plugged in before then
 // gives its keys from that moment on, and a sound queued sooner sets up the audio itself.
+//
+// While the window is minimised the machine is suspended: its clock and its sound stand still.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +76,10 @@ class SdlBackend : public Backend {
 
   // Sets up what the first pictures do not need, once.
   void FinishStart();
+
+  // The window minimised (true) or back (false): the machine's power suspended and resumed. Its
+  // clock and its speaker stop where they are and go on from there; the game is not told.
+  void Suspend(bool suspended);
 
   SdlClock clock_;
   SdlTrace trace_;

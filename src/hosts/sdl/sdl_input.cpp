@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hosts/sdl/keyboard.h"
@@ -60,8 +61,9 @@ PadAxis PadAxisOf(Uint8 axis) {
 
 }  // namespace
 
-SdlInput::SdlInput(const SdlClock& clock, SdlTrace& trace, SdlVideo& video)
-    : clock_(clock), trace_(trace), video_(video) {}
+SdlInput::SdlInput(const SdlClock& clock, SdlTrace& trace, SdlVideo& video,
+                   std::function<void(bool)> suspend)
+    : clock_(clock), trace_(trace), video_(video), suspend_(std::move(suspend)) {}
 
 SdlInput::~SdlInput() {
   CloseGamepads();
@@ -79,6 +81,13 @@ void SdlInput::WaitUntil(double until) {
 
 void SdlInput::SleepUntil(double until) {
   while (pending_.empty()) {
+    // While suspended the clock stands still: the wait lasts until the window is back (or a
+    // key or the end comes).
+    if (clock_.Suspended() && video_.Ready()) {
+      SDL_Event event;
+      if (SDL_WaitEvent(&event) != 0) HandleEvent(event);
+      continue;
+    }
     DeliverPadRepeats();
     if (!pending_.empty()) return;
     const double now = clock_.Seconds();
@@ -168,7 +177,19 @@ void SdlInput::HandleText(const char* utf8) {
 
 void SdlInput::HandleWindowEvent(const SDL_WindowEvent& window) {
   switch (window.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+      suspend_(true);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      suspend_(false);
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
+      suspend_(false);
+      video_.Repaint();
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       video_.Repaint();
       break;

@@ -1,9 +1,11 @@
 // The SDL back end's input: the window's key events and the gamepads become the key presses of a
 // PC keyboard (keyboard.h, gamepad.h), and the waits end when one comes. The window's own keys
-// (Alt+Enter, Print Screen) and its exposes go to the window.
+// (Alt+Enter, Print Screen) and its exposes go to the window; its minimising and restoring
+// suspend the machine and resume it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,8 +26,10 @@ class SdlVideo;
 
 class SdlInput {
  public:
-  // Events come from `video`'s window while it is up.
-  SdlInput(const SdlClock& clock, SdlTrace& trace, SdlVideo& video);
+  // Events come from `video`'s window while it is up. `suspend(true)` when the window is
+  // minimised, `suspend(false)` when it is back; waits last while `clock` stands still.
+  SdlInput(const SdlClock& clock, SdlTrace& trace, SdlVideo& video,
+           std::function<void(bool)> suspend);
   ~SdlInput();
   SdlInput(const SdlInput&) = delete;
   SdlInput& operator=(const SdlInput&) = delete;
@@ -54,6 +58,7 @@ class SdlInput {
   const SdlClock& clock_;
   SdlTrace& trace_;
   SdlVideo& video_;
+  std::function<void(bool)> suspend_;
 
   std::vector<KeyPress> pending_;
   // The character a keypad key already delivered, whose text event is to be dropped.

@@ -11,6 +11,7 @@
 //   onset QUEUED RENDERED       sound queued while the speaker was silent, and the moment its
 //                               first samples were handed to the device
 //   restart TIME                a new audio device that did not start the sound replaced
+//   suspend|resume TIME         the window minimised and back: the clock stands still between
 // Each line is written and flushed whole, from whichever thread has it: the game's, the audio
 // device's or the audio keeper's.
 #pragma once

@@ -19,13 +19,29 @@ namespace {
 constexpr int kDecorationAllowance = 48;
 constexpr int kMaxScale = 16;
 
-// The largest whole factor at which the window still fits the desktop (at least 1), and the
-// desktop's usable size; 0 when SDL cannot say.
-int ScaleForDesktop(SDL_Rect& usable) {
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
-  const int scale =
-      std::min(usable.w / kScreenWidth, (usable.h - kDecorationAllowance) / kScreenHeight);
-  return std::clamp(scale, 1, kMaxScale);
+// The desktop's usable size, less room for the window's title bar and frame; false when SDL
+// cannot say.
+bool RoomOnDesktop(SDL_Rect& usable, int& width, int& height) {
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
+  width = usable.w;
+  height = usable.h - kDecorationAllowance;
+  return true;
+}
+
+// The largest whole factor at which the window fits in `width` x `height` (at least 1).
+int WholeScaleWithin(int width, int height) {
+  return std::clamp(std::min(width / kScreenWidth, height / kScreenHeight), 1, kMaxScale);
+}
+
+// The largest 4:3 size within `width` x `height`.
+void FourByThreeWithin(int width, int height, int& w, int& h) {
+  if (width * kScreenHeight >= height * kScreenWidth) {
+    h = height;
+    w = height * kScreenWidth / kScreenHeight;
+  } else {
+    w = width;
+    h = width * kScreenHeight / kScreenWidth;
+  }
 }
 
 // SDL falls back to drivers that draw nowhere when no desktop can be reached; those count as
@@ -132,21 +148,38 @@ bool SdlVideo::Available() {
 bool SdlVideo::Open() {
   if (window_ != nullptr || !Available()) return false;
   SDL_Rect usable{};
-  const int fits = ScaleForDesktop(usable);
-  int scale = options_.scale;
-  if (scale == 0) {
-    scale = std::max(fits, 1);
-  } else if (fits != 0 && scale > fits) {
-    std::fprintf(stderr,
-                 "qvz: scale %d (a %dx%d window) does not fit the desktop (%dx%d); using "
-                 "scale %d\n",
-                 scale, kScreenWidth * scale, kScreenHeight * scale, usable.w, usable.h, fits);
-    scale = fits;
+  int roomWidth = 0;
+  int roomHeight = 0;
+  const bool known = RoomOnDesktop(usable, roomWidth, roomHeight);
+  const int fits = known ? WholeScaleWithin(roomWidth, roomHeight) : 1;
+  int width = kScreenWidth;
+  int height = kScreenHeight;
+  if (options_.scale > 0) {
+    int scale = options_.scale;
+    if (known && scale > fits) {
+      std::fprintf(stderr,
+                   "qvz: scale %d (a %dx%d window) does not fit the desktop (%dx%d); using "
+                   "scale %d\n",
+                   scale, kScreenWidth * scale, kScreenHeight * scale, usable.w, usable.h, fits);
+      scale = fits;
+    }
+    width = kScreenWidth * scale;
+    height = kScreenHeight * scale;
+  } else if (options_.wholeScaling) {
+    width = kScreenWidth * fits;
+    height = kScreenHeight * fits;
+  } else if (known) {
+    FourByThreeWithin(std::max(roomWidth, kScreenWidth), std::max(roomHeight, kScreenHeight), width,
+                      height);
   }
+  windowedWidth_ = width;
+  windowedHeight_ = height;
+  windowedX_ = windowedY_ = SDL_WINDOWPOS_CENTERED;
+  // Fullscreen from the start: the window is laid out for the screen before it is first shown.
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("qvz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, flags);
+  if (options_.fullscreen) flags |= SDL_WINDOW_HIDDEN;
+  window_ =
+      SDL_CreateWindow("qvz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window_ == nullptr)
     throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
@@ -156,6 +189,10 @@ bool SdlVideo::Open() {
     SDL_EventState(type, SDL_IGNORE);
   }
   SDL_StartTextInput();
+  if (options_.fullscreen) {
+    EnterFullscreen();
+    SDL_ShowWindow(window_);
+  }
   Repaint();
   return true;
 }
@@ -193,13 +230,64 @@ void SdlVideo::Present(const Screen& screen, const Rect& dirty) {
 
 SdlVideo::Layout SdlVideo::CurrentLayout(const SDL_Surface* surface) const {
   Layout layout;
-  layout.scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
-  layout.left = (surface->w - kScreenWidth * layout.scale) / 2;
-  layout.top = (surface->h - kScreenHeight * layout.scale) / 2;
+  const int fits = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
+  // Mixing colours needs pixels of more than a byte.
+  if (options_.wholeScaling || surface->format->BytesPerPixel < 2) {
+    layout.scale = fits;
+    layout.width = kScreenWidth * fits;
+    layout.height = kScreenHeight * fits;
+  } else {
+    FourByThreeWithin(surface->w, surface->h, layout.width, layout.height);
+    const bool whole = layout.width == kScreenWidth * fits && layout.height == kScreenHeight * fits;
+    layout.scale = whole ? fits : 0;
+  }
+  layout.left = (surface->w - layout.width) / 2;
+  layout.top = (surface->h - layout.height) / 2;
   return layout;
 }
 
 SDL_Rect SdlVideo::Blit(SDL_Surface* surface, const Layout& layout, const Rect& area) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
+  const SDL_Rect shown =
+      layout.scale > 0 ? BlitWhole(surface, layout, area) : BlitSharp(surface, layout, area);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return shown;
+}
+
+SDL_Rect SdlVideo::BlitSharp(SDL_Surface* surface, const Layout& layout, const Rect& area) {
+  if (layout.width <= 0 || layout.height <= 0) return SDL_Rect{0, 0, 0, 0};
+  scaler_.Resize(layout.width, layout.height);
+  const PixelSpan span = scaler_.Covering(area);
+  if (span.Empty()) return SDL_Rect{0, 0, 0, 0};
+  const int w = span.x2 - span.x1 + 1;
+  const int h = span.y2 - span.y1 + 1;
+  const bool direct = surface->format->BytesPerPixel == 4;
+  SharpScaler::Colours colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const PaletteEntry& p = palette_[i];
+    const Uint8 r = Component8(p.red);
+    const Uint8 g = Component8(p.green);
+    const Uint8 b = Component8(p.blue);
+    colours[i] = direct ? SDL_MapRGB(surface->format, r, g, b)
+                        : (Uint32{r} << 16 | Uint32{g} << 8 | Uint32{b});
+  }
+  Uint8* corner = static_cast<Uint8*>(surface->pixels) +
+                  static_cast<ptrdiff_t>(layout.top + span.y1) * surface->pitch +
+                  static_cast<ptrdiff_t>(layout.left + span.x1) * surface->format->BytesPerPixel;
+  if (direct) {
+    scaler_.Draw(attributes_.data(), colours, span, corner, surface->pitch);
+  } else {
+    staging_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const int pitch = w * static_cast<int>(sizeof(Uint32));
+    scaler_.Draw(attributes_.data(), colours, span, reinterpret_cast<Uint8*>(staging_.data()),
+                 pitch);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, staging_.data(), pitch, surface->format->format,
+                      corner, surface->pitch);
+  }
+  return SDL_Rect{layout.left + span.x1, layout.top + span.y1, w, h};
+}
+
+SDL_Rect SdlVideo::BlitWhole(SDL_Surface* surface, const Layout& layout, const Rect& area) {
   const int s = layout.scale;
   // Only screen pixels whose whole block lies in the window are drawn (a window smaller than
   // the picture cuts it off).
@@ -215,7 +303,6 @@ SDL_Rect SdlVideo::Blit(SDL_Surface* surface, const Layout& layout, const Rect& 
     colours[i] =
         SDL_MapRGB(surface->format, Component8(p.red), Component8(p.green), Component8(p.blue));
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
   const int bytes = surface->format->BytesPerPixel;
   const WidenRow widen = WidenFor(bytes, s);
   const size_t rowBytes = static_cast<size_t>((x2 - x1 + 1) * s * bytes);
@@ -227,7 +314,6 @@ SDL_Rect SdlVideo::Blit(SDL_Surface* surface, const Layout& layout, const Rect& 
     // The other rows of the block are copies of the first.
     for (int k = 1; k < s; ++k) std::memcpy(first + k * surface->pitch, first, rowBytes);
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   return SDL_Rect{layout.left + x1 * s, layout.top + y1 * s, (x2 - x1 + 1) * s, (y2 - y1 + 1) * s};
 }
 
@@ -241,9 +327,26 @@ void SdlVideo::Repaint() {
 }
 
 void SdlVideo::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    EnterFullscreen();
+  } else {
+    // Back to the window as it was; without a window manager it is put back by hand too.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
   Repaint();
+}
+
+void SdlVideo::EnterFullscreen() {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) == 0) {
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 }  // namespace qvz

@@ -1,5 +1,6 @@
-// The SDL back end's window: the game's 640 x 480 screen drawn whole-pixel scaled and centred in
-// it, in a window or fullscreen, and Print Screen's screenshots of it.
+// The SDL back end's window: the game's 640 x 480 screen filling it at 4:3, sharply scaled
+// (sharp_scale.h), or scaled by whole factors and centred; in a window or fullscreen, with or
+// without a window manager; and Print Screen's screenshots of it.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "hosts/sdl/sdl_options.h"
 #include "hosts/sdl/sdl_trace.h"
+#include "hosts/sdl/sharp_scale.h"
 #include "machine/screen.h"
 
 // SDL stays out of the files that include this one.
@@ -43,23 +45,31 @@ class SdlVideo {
   // Draws the whole window anew from the last picture: after an expose, a resize or a change
   // between window and fullscreen.
   void Repaint();
-  // Alt+Enter: between a window and the whole desktop.
+  // Alt+Enter: between a window and the whole screen.
   void ToggleFullscreen();
   // Print Screen or Ctrl+F5: the game's screen as a PNG in the screenshot folder, its path on
   // standard output.
   void TakeScreenshot();
 
  private:
-  // Where the 640 x 480 picture lies in the window: its scale and top-left corner.
+  // Where the 640 x 480 picture lies in the window: its size and top-left corner, and its whole
+  // factor, or 0 when the sharp scaler draws it.
   struct Layout {
     int scale = 1;
     int left = 0;
     int top = 0;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
   };
 
   Layout CurrentLayout(const SDL_Surface* surface) const;
   // Draws part of the picture into the window surface; answers the window rectangle drawn.
   SDL_Rect Blit(SDL_Surface* surface, const Layout& layout, const Rect& area);
+  SDL_Rect BlitWhole(SDL_Surface* surface, const Layout& layout, const Rect& area);
+  SDL_Rect BlitSharp(SDL_Surface* surface, const Layout& layout, const Rect& area);
+  // The whole screen, asked of the window manager; without one, nobody would act on that, so the
+  // window is first given the screen's size and corner itself.
+  void EnterFullscreen();
 
   SdlOptions options_;
   SdlTrace& trace_;
@@ -67,6 +77,12 @@ class SdlVideo {
   bool ready_ = false;
   std::string problem_;
   SDL_Window* window_ = nullptr;
+  // The window's place and size to come back to from fullscreen.
+  int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;
+  SharpScaler scaler_;
+  // For a window surface of fewer or more than 32 bits a pixel: the sharp scaler's pixels, then
+  // converted.
+  std::vector<std::uint32_t> staging_;
   // The game's screen, as last handed to Present: what a screenshot saves.
   const Screen* screen_ = nullptr;
   // The last picture shown, kept for repainting after an expose or a resize.

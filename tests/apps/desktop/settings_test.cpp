@@ -33,6 +33,7 @@ TEST(Settings, DefaultsWithNothingGiven) {
   ASSERT_EQ(c.action, Action::Run);
   const Settings& s = c.settings;
   EXPECT_EQ(s.scale, 0);
+  EXPECT_FALSE(s.wholeScaling);
   EXPECT_FALSE(s.fullscreen);
   EXPECT_EQ(s.volume, kDefaultVolume);
   EXPECT_EQ(s.printer, "");
@@ -46,20 +47,41 @@ TEST(Settings, DefaultsWithNothingGiven) {
 }
 
 TEST(Settings, EveryRowFromItsOptionAndFromItsVariable) {
-  const std::vector<std::string> options = {
-      "--scale",   "3",          "--fullscreen", "--volume", "7",
-      "--printer", "file:p.txt", "--data-dir",   "/",        "--screenshot-dir",
-      ".",         "--desktop",  "--replay",     "r.rec",    "--replay-fast",
-      "--trace",   "t"};
-  const Variables variables = {{"QVZ_SCALE", "3"},       {"QVZ_FULLSCREEN", "1"},
-                               {"QVZ_VOLUME", "7"},      {"QVZ_PRINTER", "file:p.txt"},
-                               {"QVZ_DATA_DIR", "/"},    {"QVZ_SCREENSHOT_DIR", "."},
-                               {"QVZ_DESKTOP", "1"},     {"QVZ_REPLAY", "r.rec"},
-                               {"QVZ_REPLAY_FAST", "1"}, {"QVZ_TRACE", "t"}};
+  const std::vector<std::string> options = {"--scale",
+                                            "3",
+                                            "--scaling",
+                                            "integer",
+                                            "--fullscreen",
+                                            "--volume",
+                                            "7",
+                                            "--printer",
+                                            "file:p.txt",
+                                            "--data-dir",
+                                            "/",
+                                            "--screenshot-dir",
+                                            ".",
+                                            "--desktop",
+                                            "--replay",
+                                            "r.rec",
+                                            "--replay-fast",
+                                            "--trace",
+                                            "t"};
+  const Variables variables = {{"QVZ_SCALE", "3"},
+                               {"QVZ_SCALING", "integer"},
+                               {"QVZ_FULLSCREEN", "1"},
+                               {"QVZ_VOLUME", "7"},
+                               {"QVZ_PRINTER", "file:p.txt"},
+                               {"QVZ_DATA_DIR", "/"},
+                               {"QVZ_SCREENSHOT_DIR", "."},
+                               {"QVZ_DESKTOP", "1"},
+                               {"QVZ_REPLAY", "r.rec"},
+                               {"QVZ_REPLAY_FAST", "1"},
+                               {"QVZ_TRACE", "t"}};
   for (const CommandLine& c : {Read(options), Read({}, variables)}) {
     ASSERT_EQ(c.action, Action::Run) << c.problem;
     const Settings& s = c.settings;
     EXPECT_EQ(s.scale, 3);
+    EXPECT_TRUE(s.wholeScaling);
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.volume, 7);
     EXPECT_EQ(s.printer, "file:p.txt");
@@ -87,6 +109,17 @@ TEST(Settings, OptionsWinOverVariables) {
   EXPECT_EQ(c.settings.printer, "");
   // The later of two options wins.
   EXPECT_EQ(Read({"--scale", "2", "--scale", "auto"}).settings.scale, 0);
+}
+
+// A printer is named by the option, its variable, or the printing system's own LPDEST and
+// PRINTER; an empty one names nothing.
+TEST(Settings, PrinterNamed) {
+  EXPECT_FALSE(Read({}).settings.printerNamed);
+  EXPECT_FALSE(Read({}, {{"LPDEST", ""}, {"PRINTER", ""}}).settings.printerNamed);
+  EXPECT_TRUE(Read({"--printer", "office"}).settings.printerNamed);
+  EXPECT_TRUE(Read({}, {{"QVZ_PRINTER", "file:p.txt"}}).settings.printerNamed);
+  EXPECT_TRUE(Read({}, {{"LPDEST", "office"}}).settings.printerNamed);
+  EXPECT_TRUE(Read({}, {{"PRINTER", "office"}}).settings.printerNamed);
 }
 
 TEST(Settings, HelpAndVersionAnswerWhateverElseIsGiven) {
@@ -133,6 +166,7 @@ TEST(Settings, RefusedCommandLinesAndEnvironments) {
       {{"--volume", "-1"}, {}, "qvz: --volume -1: volume must be 0 (silent) to 100" + see},
       {{"--volume", "101"}, {}, "qvz: --volume 101: volume must be 0 (silent) to 100" + see},
       {{"--fullscreen=yes"}, {}, "qvz: --fullscreen=yes: fullscreen must be 0 or 1" + see},
+      {{"--scaling", "whole"}, {}, "qvz: --scaling whole: scaling must be fit or integer" + see},
       {{"--printer", "file:"}, {}, "qvz: --printer file:: " + printer + see},
       {{"--data-dir", ""}, {}, "qvz: --data-dir \"\": data-dir must be an existing folder" + see},
       {{"--screenshot-dir", "/nonexistent/qvz"},

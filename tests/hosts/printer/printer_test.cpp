@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hosts/printer/cups_printer.h"
+#include "hosts/printer/page_file.h"
 #include "machine/page_text.h"
 #include "test_support.h"
 
@@ -166,6 +167,65 @@ TEST_F(FilePrinter, NoPrintingLibraryLeavesFilesWorking) {
   EXPECT_NE(file.Status() & 0x10, 0);
   EXPECT_TRUE(file.Print("x\r\n", error)) << error;
   EXPECT_EQ(Read(page), "x\n");
+}
+
+// With no printer named and no default destination, LPT1 is a file, always ready: each page is
+// a new file in the folder, and the notices say where.
+TEST_F(FilePrinter, NoDefaultSavesEachPageAsAFile) {
+  ::setenv("CUPS_SERVER", "/nonexistent/qvz-cups.sock", 1);
+  for (const char* library : {kCupsSoname, "libqvz-no-such-cups.so.2"}) {
+    const auto folder = dir_ / library;
+    std::ostringstream said;
+    std::ostringstream notices;
+    CupsPrinter printer("", said, library);
+    printer.SaveWithoutDefault(folder, notices);
+    EXPECT_EQ(printer.Status(), 0x90) << library;
+    std::string error;
+    ASSERT_TRUE(printer.Print("\xC9\xCD\xBB\r\n", error)) << error;
+    EXPECT_EQ(said.str(), "") << library;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry);
+    ASSERT_EQ(files.size(), 1u) << library;
+    const std::string name = files[0].filename().string();
+    EXPECT_TRUE(name.starts_with("qvz-rules-") && name.ends_with(".txt")) << name;
+    EXPECT_EQ(Read(files[0]), "╔═╗\n");
+    EXPECT_EQ(notices.str(), "qvz: rules page saved as " + files[0].string() + "\n");
+  }
+  // A destination named keeps its "not ready", known or not.
+  std::ostringstream said;
+  std::ostringstream notices;
+  CupsPrinter named("nosuch", said);
+  named.SaveWithoutDefault(dir_, notices);
+  EXPECT_EQ(named.Status() & 0x10, 0);
+  std::string error;
+  EXPECT_FALSE(named.Print("x\r\n", error));
+  EXPECT_EQ(notices.str(), "");
+}
+
+TEST_F(FilePrinter, PageFilesAreNamedAsScreenshotsAndNeverReplaceAFile) {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 13;
+  when.tm_hour = 9;
+  when.tm_min = 5;
+  when.tm_sec = 7;
+  EXPECT_EQ(PageFileName(when, 1), "qvz-rules-20261213-090507.txt");
+  EXPECT_EQ(PageFileName(when, 12), "qvz-rules-20261213-090507-12.txt");
+
+  std::ofstream(dir_ / PageFileName(when, 1)) << "someone else's";
+  std::string error;
+  EXPECT_EQ(SavePageFile(dir_, when, "one", error), dir_ / PageFileName(when, 2)) << error;
+  EXPECT_EQ(SavePageFile(dir_, when, "two", error), dir_ / PageFileName(when, 3)) << error;
+  EXPECT_EQ(Read(dir_ / PageFileName(when, 1)), "someone else's");
+  EXPECT_EQ(Read(dir_ / PageFileName(when, 2)), "one");
+  EXPECT_EQ(Read(dir_ / PageFileName(when, 3)), "two");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 3) << "a temporary file was left behind";
+
+  EXPECT_TRUE(SavePageFile(dir_ / "missing", when, "three", error).empty());
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 }  // namespace
