@@ -7,7 +7,7 @@
 
 namespace qvz {
 
-SdlBackend::SdlBackend(Printer& printer, Storage& files, SdlOptions options)
+SdlBackend::SdlBackend(Printer& printer, Storage& files, const SdlOptions& options)
     : trace_(options.tracePath, clock_),
       video_(options, trace_),
       input_(clock_, trace_, video_, [this](bool suspended) { Suspend(suspended); }),

@@ -29,7 +29,7 @@ namespace qvz {
 class SdlBackend : public Backend {
  public:
   // The rules page goes to `printer`; the setup file lives in `files`.
-  SdlBackend(Printer& printer, Storage& files, SdlOptions options = {});
+  SdlBackend(Printer& printer, Storage& files, const SdlOptions& options = {});
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
