@@ -33,16 +33,16 @@ const CupsLibrary* LoadCupsLibrary(const std::string& soname, std::string& why) 
   }
   auto library = std::make_unique<CupsLibrary>();
   std::string missing;
-  const bool all = Find(handle, "cupsSetPasswordCB2", library->setPasswordCB2, missing) &
-                   Find(handle, "cupsGetNamedDest", library->getNamedDest, missing) &
-                   Find(handle, "cupsFreeDests", library->freeDests, missing) &
-                   Find(handle, "cupsGetOption", library->getOption, missing) &
-                   Find(handle, "cupsLastError", library->lastError, missing) &
-                   Find(handle, "cupsLastErrorString", library->lastErrorString, missing) &
-                   Find(handle, "cupsCreateJob", library->createJob, missing) &
-                   Find(handle, "cupsStartDocument", library->startDocument, missing) &
-                   Find(handle, "cupsWriteRequestData", library->writeRequestData, missing) &
-                   Find(handle, "cupsFinishDocument", library->finishDocument, missing) &
+  const bool all = Find(handle, "cupsSetPasswordCB2", library->setPasswordCB2, missing) &&
+                   Find(handle, "cupsGetNamedDest", library->getNamedDest, missing) &&
+                   Find(handle, "cupsFreeDests", library->freeDests, missing) &&
+                   Find(handle, "cupsGetOption", library->getOption, missing) &&
+                   Find(handle, "cupsLastError", library->lastError, missing) &&
+                   Find(handle, "cupsLastErrorString", library->lastErrorString, missing) &&
+                   Find(handle, "cupsCreateJob", library->createJob, missing) &&
+                   Find(handle, "cupsStartDocument", library->startDocument, missing) &&
+                   Find(handle, "cupsWriteRequestData", library->writeRequestData, missing) &&
+                   Find(handle, "cupsFinishDocument", library->finishDocument, missing) &&
                    Find(handle, "cupsCancelJob2", library->cancelJob2, missing);
   if (!all) {
     ::dlclose(handle);
