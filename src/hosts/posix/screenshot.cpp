@@ -14,16 +14,23 @@ constexpr int kMaxPerSecond = 1000;
 
 }  // namespace
 
-std::string ScreenshotName(const std::tm& when, int number) {
+std::string StampedName(std::string_view prefix, const std::tm& when, int number,
+                        std::string_view suffix) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
-  std::string name = std::string("qvz-") + stamp;
+  std::string name(prefix);
+  name += stamp;
   if (number > 1) {
     // Two appends: "-" + a temporary string makes GCC 12 at -O3 warn of a false overlap.
     name += '-';
     name += std::to_string(number);
   }
-  return name + ".png";
+  name += suffix;
+  return name;
+}
+
+std::string ScreenshotName(const std::tm& when, int number) {
+  return StampedName("qvz-", when, number, ".png");
 }
 
 std::filesystem::path SaveScreenshot(const Screen& screen, const std::filesystem::path& folder,

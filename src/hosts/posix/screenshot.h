@@ -7,10 +7,16 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "machine/screen.h"
 
 namespace qvz {
+
+// PREFIX + YYYYMMDD-HHMMSS + SUFFIX for the first file of a second, then with -2, -3, ... before
+// the suffix for the next ones: the names of screenshots and of saved rules pages.
+std::string StampedName(std::string_view prefix, const std::tm& when, int number,
+                        std::string_view suffix);
 
 // qvz-YYYYMMDD-HHMMSS.png for the first screenshot of a second, then qvz-YYYYMMDD-HHMMSS-2.png,
 // -3, ... for the next ones.

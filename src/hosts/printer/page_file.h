@@ -1,7 +1,8 @@
 // LPT1 as a file when there is no printer: each page is saved as a new file of its own, named
 // like the screenshots, qvz-rules-YYYYMMDD-HHMMSS.txt and then -2, -3, ... for more pages in the
 // same second. It is written under a temporary name, synced, and then given its name only if no
-// file has it, so that it appears whole or not at all and never replaces anything.
+// file has it, so that it appears whole or not at all and never replaces anything; what a save
+// killed halfway leaves beside it is removed by the next save.
 #pragma once
 
 #include <ctime>
