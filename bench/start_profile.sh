@@ -3,10 +3,11 @@
 # than root (bench/as_player.sh): each launch runs with bench/start_steps.c preloaded, which notes
 # when main is reached (and how many shared libraries are loaded by then), when SDL's subsystems,
 # the X connections, the input method, the display's bounds, the window, the map request, the
-# first repaints and presents come and go, and when the setup file is first opened. Launches STARTS times (default 20), waits for the
-# gamepads to be set up (or 3 s), and prints the medians of each step as a table
-# (bench/start_steps.py). With --dosbox, DOSBox is launched in turn with qvz and tabled too, up to
-# its window's map request. docs/performance.md ("The start") explains the steps.
+# first repaints and presents come and go, and when the setup file is first opened. Launches
+# STARTS times (default 20), waits for the gamepads to be set up (or 3 s), and prints the medians
+# of each step as a table (bench/start_steps.py). With --dosbox, DOSBox is launched in turn with
+# qvz and tabled too, up to its window's map request. docs/performance.md ("The start") explains
+# the steps.
 # Usage: bash bench/start_profile.sh path/to/qvz [STARTS] [--dosbox]
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/../tests/e2e/lib.sh" "$1"
@@ -24,6 +25,7 @@ launch() {
   # The clock starts in the shell that execs the program, after the change of user.
   (
     cd "$E2E_WORKDIR" || exit
+    # shellcheck disable=SC2016  # the launched shell expands them
     exec "${AS_PLAYER[@]}" env START_STEPS_OUT="$out" START_STEPS_SHIM="$shim" bash -c \
       'export LD_PRELOAD=$START_STEPS_SHIM; START_STEPS_T0=$EPOCHREALTIME exec "$@"' launch "$@"
   ) </dev/null >/dev/null 2>&1 &
