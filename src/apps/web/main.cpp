@@ -1,7 +1,7 @@
 // qvz in a web browser: the game on the page's back end, printing through the print dialog and
 // keeping its setup file in the browser's database. The run is the desktop's session: every game
 // is recorded and handed to the page at its end, or the page watches a recording (web_page.h's
-// RunKind). The page reads the level and the score while it shows a recording.
+// RunKind). The page reads the level, the score and the lives lost while the game runs.
 #include <emscripten/emscripten.h>
 
 #include <sstream>
@@ -29,6 +29,10 @@ EMSCRIPTEN_KEEPALIVE int qvz_shown_level() {
 
 EMSCRIPTEN_KEEPALIVE int qvz_shown_score() {
   return shown != nullptr ? shown->gs.score : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int qvz_shown_lives_lost() {
+  return shown != nullptr ? shown->gs.livesLost : 0;
 }
 }
 
