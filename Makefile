@@ -122,6 +122,7 @@ web-check: web web-deps
 
 web-bench: web web-deps
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
+	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_record_bench.mjs
 
 docs: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target settingsdoc
