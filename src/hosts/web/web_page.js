@@ -90,9 +90,10 @@ var QvzPage = (function () {
 
   // When the game last had the thread back from the browser.
   let resumed = performance.now();
-  // Whether the game has kept the thread for a while: the browser has shown nothing since.
+  // Whether a watched recording has kept the thread for a while: the browser has shown nothing
+  // since. A game played waits at every tick, and its saves hold the other tabs' lock meanwhile.
   page.busy = function () {
-    return performance.now() - resumed > 50 ? 1 : 0;
+    return page.watching && performance.now() - resumed > 50 ? 1 : 0;
   };
 
   // Waits `ms` milliseconds of the machine's clock, or until a key press arrives. While the page
