@@ -118,10 +118,11 @@ serve-web: web
 # in headless Chromium; `make bench` includes its budgets (web-bench).
 web-check: web web-deps
 	bash tests/wall/check.sh $(WEB_BUILD)
-	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs
+	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs tests/recording_test.mjs
 
 web-bench: web web-deps
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
+	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_record_bench.mjs
 
 docs: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target settingsdoc

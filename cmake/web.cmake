@@ -23,9 +23,10 @@ foreach(part qvz_machine qvz_state qvz_rules qvz_screens qvz_program qvz_headles
   target_compile_options(${part} PRIVATE -fexceptions -Os)
 endforeach()
 
-qvz_part(qvz_web_host hosts/web LINKS qvz_machine SOURCES
+qvz_part(qvz_web_host hosts/web LINKS qvz_machine qvz_replay SOURCES
   browser_printer.cpp
   web_backend.cpp
+  web_recordings.cpp
   web_storage.cpp)
 target_compile_options(qvz_web_host PRIVATE -fexceptions -Os)
 
@@ -43,7 +44,7 @@ set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
 set(QVZ_WEB_KEYS ${QVZ_HOST_BUILD}/generated/web_keys.js)
 set(QVZ_WEB_SCRIPTS)
 set(QVZ_WEB_PAGE_SCRIPTS)
-foreach(part page display keyboard sound touch storage loading)
+foreach(part page display keyboard sound touch storage recordings games watch loading)
   list(APPEND QVZ_WEB_SCRIPTS ${QVZ_WEB_DIR}/web_${part}.js)
   list(APPEND QVZ_WEB_PAGE_SCRIPTS "SHELL:--pre-js ${QVZ_WEB_DIR}/web_${part}.js")
 endforeach()
@@ -53,8 +54,11 @@ target_link_options(qvz_web PRIVATE
   -sENVIRONMENT=web
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
-  "-sASYNCIFY_IMPORTS=['qvz_wait','qvz_files_begin','qvz_files_end']"
+  "-sASYNCIFY_IMPORTS=['qvz_wait','qvz_files_begin','qvz_files_end','qvz_recording_read','qvz_deflate','qvz_inflate']"
   -sINITIAL_MEMORY=33554432
+  # A watched recording may hold up to 36 MiB of records (hosts/replay/replay_format.h).
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=268435456
   -sFORCE_FILESYSTEM
   "SHELL:--js-library ${QVZ_WEB_DIR}/library_qvz.js"
   "SHELL:--pre-js ${QVZ_WEB_KEYS}"
@@ -71,7 +75,8 @@ if(NOT QVZ_BROTLI)
   message(WARNING "no brotli program: the site gets gzip copies only")
   set(QVZ_BROTLI "")
 endif()
-set(QVZ_SITE_FILES ${QVZ_SITE}/index.html ${QVZ_SITE}/manifest.webmanifest ${QVZ_SITE}/qvz.png)
+set(QVZ_SITE_FILES ${QVZ_SITE}/index.html ${QVZ_SITE}/manifest.webmanifest ${QVZ_SITE}/qvz.png
+    ${QVZ_SITE}/config.json)
 set(QVZ_SITE_PACKED)
 foreach(name index.html manifest.webmanifest qvz.js qvz.wasm)
   list(APPEND QVZ_SITE_PACKED ${QVZ_SITE}/${name}.gz)
@@ -83,9 +88,11 @@ add_custom_command(OUTPUT ${QVZ_SITE_FILES} ${QVZ_SITE_PACKED}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QVZ_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest ${QVZ_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${QVZ_HOST_BUILD}/qvz.png ${QVZ_SITE}/qvz.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/config.json ${QVZ_SITE}/config.json
   COMMAND ${CMAKE_COMMAND} -DSITE=${QVZ_SITE} -DPAGE=${PROJECT_SOURCE_DIR}/web/index.html
           -DGZIP=${QVZ_GZIP} -DBROTLI=${QVZ_BROTLI} -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+          ${PROJECT_SOURCE_DIR}/web/config.json
           ${QVZ_HOST_BUILD}/qvz.png ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake qvz_web
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${QVZ_SITE_FILES} ${QVZ_SITE_PACKED})

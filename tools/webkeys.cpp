@@ -1,8 +1,8 @@
 // webkeys: writes the key table of the browser page's script (src/hosts/web/web_*.js) from the
 // game's own: the kinds of key presses the page hands over (hosts/web/web_page.h), the PC scan
-// codes and what the game reads as a typed line (machine/backend.h). The browser build puts the
-// file before the page's script
-// (--pre-js), so that the page and the back end cannot disagree about a code.
+// codes, what the game reads as a typed line (machine/backend.h) and the kinds of a run. The
+// browser build puts the file before the page's script (--pre-js), so that the page and the back
+// end cannot disagree about a code.
 //
 //   webkeys OUT.js
 #include <cstddef>
@@ -31,6 +31,12 @@ constexpr Named kLines[] = {
     {"NONE", static_cast<int>(qvz::LineRead::None)},
     {"NUMBER", static_cast<int>(qvz::LineRead::Number)},
     {"TEXT", static_cast<int>(qvz::LineRead::Text)},
+};
+
+constexpr Named kRuns[] = {
+    {"RECORDED", qvz::kRunRecorded},
+    {"PLAIN", qvz::kRunPlain},
+    {"WATCH", qvz::kRunWatch},
 };
 
 constexpr Named kScanCodes[] = {
@@ -72,7 +78,11 @@ int main(int argc, char** argv) {
       ",\n"
       "  // What the game reads as a typed line (qvz_reading_line).\n"
       "  line: " +
-      Object(kLines) + ",\n};\n";
+      Object(kLines) +
+      ",\n"
+      "  // What a run of the page is (qvz_run_kind).\n"
+      "  run: " +
+      Object(kRuns) + ",\n};\n";
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << text;
   out.close();

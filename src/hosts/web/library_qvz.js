@@ -64,4 +64,45 @@ mergeInto(LibraryManager.library, {
       QvzPage.filesEnd(name, wakeUp);
     });
   },
+  qvz_run_kind: function () {
+    return QvzPage.runKind();
+  },
+  qvz_busy: function () {
+    return QvzPage.busy();
+  },
+  qvz_recording_read: function (path, length, limit) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      QvzPage.recordingRead(limit, wakeUp);
+    });
+  },
+  qvz_watched_name: function (out, max) {
+    const bytes = new TextEncoder().encode(QvzPage.watching ? QvzPage.watching.name : '');
+    if (out) HEAPU8.set(bytes.subarray(0, max), out);
+    return bytes.length;
+  },
+  qvz_recording_reason: function (out, max) {
+    const bytes = new TextEncoder().encode(QvzPage.readProblem);
+    if (out) HEAPU8.set(bytes.subarray(0, max), out);
+    return bytes.length;
+  },
+  qvz_deflate: function (data, size) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      QvzPage.deflate(HEAPU8.slice(data, data + size), wakeUp);
+    });
+  },
+  qvz_inflate: function (data, size, expected) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      QvzPage.inflate(HEAPU8.slice(data, data + size), expected, wakeUp);
+    });
+  },
+  qvz_stream_take: function (out) {
+    HEAPU8.set(QvzPage.streamResult, out);
+    QvzPage.streamResult = null;
+  },
+  qvz_recording_write: function (path, length, data, size) {
+    QvzPage.recordingWrite(HEAPU8.slice(data, data + size));
+  },
+  qvz_game_over: function (level, score, seconds) {
+    QvzPage.gameOver(level, score, seconds);
+  },
 });

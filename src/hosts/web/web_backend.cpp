@@ -69,6 +69,9 @@ void WebBackend::Present(const Screen& screen, const Rect& dirty) {
     }
   }
   qvz_present(rgba_.data(), area.x1, area.y1, area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+  // A recording watched "to the end" computes on without waiting: the browser still shows its
+  // pictures and takes clicks now and then.
+  if (qvz_busy() != 0) qvz_wait(0);
 }
 
 // --- Time and input ----------------------------------------------------------------------------

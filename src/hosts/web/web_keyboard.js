@@ -91,6 +91,8 @@
     page.startAudio();
     if (e.isComposing) return;
     if (page.status !== null) {
+      // A name typed for the leaderboard is no key for a new game.
+      if (e.target instanceof Element && e.target.closest('input')) return;
       e.preventDefault();
       if (!e.repeat) page.restart();
       return;

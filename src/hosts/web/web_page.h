@@ -14,6 +14,10 @@ inline constexpr std::int32_t kWebKeyControl = 1;   // code: a control character
 inline constexpr std::int32_t kWebKeyExtended = 2;  // code: a PC scan code
 inline constexpr std::int32_t kWebKeyBreak = 3;     // Ctrl+Break or its second key
 
+// What a run of the page is: a game recorded, a game not recorded (a browser that cannot pack the
+// records), or a recording watched.
+enum RunKind : std::int32_t { kRunRecorded = 0, kRunPlain = 1, kRunWatch = 2 };
+
 }  // namespace qvz
 
 extern "C" {
@@ -56,4 +60,28 @@ void qvz_ended(int status);
 // database and gives the turn back (answers 0 when stored).
 int qvz_files_begin();
 int qvz_files_end(const char* path, int length);
+
+// What this run of the page is (a RunKind of web_page.h).
+int qvz_run_kind();
+// Whether the game has kept the thread for a while without a wait: the browser has shown nothing
+// since.
+int qvz_busy();
+
+// The recordings (web_recordings.h). qvz_recording_read fetches the recording the page watches
+// (the UTF-8 `path` names it) and answers its size, -1 when it cannot be read (the reason then
+// comes from qvz_recording_reason, which answers its length and copies up to `max` bytes of it)
+// or -2 when it is larger than `limit`. qvz_deflate packs and qvz_inflate unpacks (at most
+// `expected` bytes) a zlib stream and answer the size of the result, -1 when it fails. Each
+// waits for the browser; qvz_stream_take then copies the result to `out`.
+double qvz_recording_read(const char* path, int length, double limit);
+// The name of the recording the page watches, as qvz_recording_reason answers its reason.
+int qvz_watched_name(char* out, int max);
+int qvz_recording_reason(char* out, int max);
+double qvz_deflate(const std::uint8_t* data, double size);
+double qvz_inflate(const std::uint8_t* data, double size, double expected);
+void qvz_stream_take(std::uint8_t* out);
+// Hands a recording the run made to the page.
+void qvz_recording_write(const char* path, int length, const std::uint8_t* data, double size);
+// The game is over: the level it reached, its score and how long it lasted in seconds.
+void qvz_game_over(int level, int score, double seconds);
 }

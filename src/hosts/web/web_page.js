@@ -2,7 +2,9 @@
 // web_page.js (this file: the page's state, waiting and the clock, what the game writes and
 // prints, the end), web_display.js (the screen and the layout), web_keyboard.js (keys),
 // web_sound.js (Web Audio), web_touch.js (the touch pad and typed lines), web_storage.js (the
-// setup file's folder) and web_loading.js (the download). Each adds to QvzPage; the game's side
+// setup file's folder), web_recordings.js (what a run is, the recordings and their packing),
+// web_games.js ("My games", the end of a game), web_watch.js (watching a recording) and
+// web_loading.js (the download). Each adds to QvzPage; the game's side
 // calls in through library_qvz.js.
 //
 // While the page is hidden (another tab, a minimised window, a phone's locked screen) the machine
@@ -64,25 +66,53 @@ var QvzPage = (function () {
     }
   }
 
-  // The machine's clock in milliseconds: the page's, less the time it was hidden.
-  page.clock = function () {
+  // The page's clock in milliseconds, less the time it was hidden.
+  function shownClock() {
     const now = performance.now();
     return now - page.hiddenFor - (page.hiddenSince >= 0 ? now - page.hiddenSince : 0);
+  }
+
+  // The machine's clock runs at `rate` times the page's (a recording watched faster; 0 stands it
+  // still) from `rateBase` at the page's `rateSince`.
+  page.rate = 1;
+  let rateBase = 0;
+  let rateSince = 0;
+  page.clock = function () {
+    return rateBase + (shownClock() - rateSince) * page.rate;
+  };
+
+  page.setRate = function (rate) {
+    rateBase = page.clock();
+    rateSince = shownClock();
+    page.rate = rate;
+    wakeUp();
+  };
+
+  // When the game last had the thread back from the browser.
+  let resumed = performance.now();
+  // Whether a watched recording has kept the thread for a while: the browser has shown nothing
+  // since. A game played waits at every tick, and its saves hold the other tabs' lock meanwhile.
+  page.busy = function () {
+    return page.watching && performance.now() - resumed > 50 ? 1 : 0;
   };
 
   // Waits `ms` milliseconds of the machine's clock, or until a key press arrives. While the page
-  // is hidden the clock stands still, and so the wait lasts until the page is shown again.
+  // is hidden (or the clock stands still) the wait lasts until the page is shown again.
   page.sleep = function (ms, wakeUpGame) {
     if (page.keys.length > 0) {
       wakeUpGame();
       return;
     }
-    wake = wakeUpGame;
-    if (page.hiddenSince >= 0) return;
-    timer = setTimeout(function () {
-      wake = null;
+    wake = function () {
+      resumed = performance.now();
       wakeUpGame();
-    }, ms);
+    };
+    if (page.hiddenSince >= 0 || page.rate === 0) return;
+    timer = setTimeout(function () {
+      const w = wake;
+      wake = null;
+      w();
+    }, ms / page.rate);
   };
 
   function visibilityChanged() {
@@ -126,8 +156,10 @@ var QvzPage = (function () {
     document.body.classList.add('ended');
   };
 
+  // A new page, and a new game: whatever the page watched is not watched again.
   page.restart = function () {
-    location.reload();
+    if (location.search) location.href = location.pathname;
+    else location.reload();
   };
 
   // --- Start -----------------------------------------------------------------------------------
@@ -136,7 +168,7 @@ var QvzPage = (function () {
     document.addEventListener('visibilitychange', visibilityChanged);
     visibilityChanged();
     document.addEventListener('click', function (e) {
-      if (page.status !== null && !e.target.closest('button')) page.restart();
+      if (page.status !== null && !e.target.closest('button, a, input, #games')) page.restart();
     });
     // A test may ask for every sample played.
     if (window.qvzKeepSound) page.sound.kept = [];

@@ -1,0 +1,268 @@
+// Recordings in the browser build, in headless Chromium: the recorded games of tests/replays
+// watched in the page end as recorded; a game played in the page (scripted keys, sound on, a
+// level set up, blocks pushed) replays on the desktop build to the score the page showed, is kept
+// under "My games" and offered for download and for the leaderboard; records the page cannot use
+// are set aside; damaged recordings are refused with their line and the page still plays. Needs
+// `make web` and the desktop build (build/qvz, or QVZ_DESKTOP).
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import {after, before, test} from 'node:test';
+
+import {ink, launch, siteFolder, waitFor} from './harness.mjs';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const REPLAYS = path.join(here, '..', '..', 'tests', 'replays');
+const DESKTOP = process.env.QVZ_DESKTOP || path.join(here, '..', '..', 'build', 'qvz');
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const menuShown = (p) => async () =>
+  (await ink(p, 72, 144, 56, 16)) && !(await ink(p, 0, 0, 640, 16));
+
+// The site, the kept recordings under /replays/, and a score server's API at /api/games that
+// answers as qvz-scores does; config.json as `config` says.
+let config = {scoreServer: ''};
+const submitted = [];
+let server;
+let url;
+let chromium;
+
+function answer(req, res) {
+  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  if (req.method === 'POST' && name === '/api/games') {
+    const parts = [];
+    req.on('data', (part) => parts.push(part));
+    req.on('end', () => {
+      submitted.push({query: new URL(req.url, 'http://x').searchParams, body: Buffer.concat(parts)});
+      res.writeHead(202, {'Content-Type': 'application/json'});
+      res.end(JSON.stringify({id: 7, state: 'queued'}));
+    });
+    return;
+  }
+  if (name === '/config.json') {
+    res.writeHead(200, {'Content-Type': 'application/json', 'Cache-Control': 'no-store'});
+    res.end(JSON.stringify(config));
+    return;
+  }
+  const file = name.startsWith('/replays/') ? path.join(REPLAYS, path.basename(name)) :
+      path.join(siteFolder(), path.normalize(name === '/' ? '/index.html' : name));
+  if (!fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+  res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    'Cache-Control': 'no-store'});
+  fs.createReadStream(file).pipe(res);
+}
+
+before(async () => {
+  server = http.createServer(answer);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  url = `http://127.0.0.1:${server.address().port}/`;
+  chromium = await launch();
+});
+
+after(async () => {
+  await chromium.close();
+  await new Promise((resolve) => server.close(resolve));
+});
+
+async function openPage(search = '', prepare = null) {
+  const p = await chromium.browser.newPage();
+  await p.setViewport({width: 1280, height: 900});
+  if (prepare) await p.evaluateOnNewDocument(prepare);
+  await p.goto(url + search);
+  return p;
+}
+
+const said = (p) => p.evaluate(() => document.getElementById('messages').textContent);
+const ended = (p) => async () => p.evaluate(() => window.qvz.status !== null);
+
+// Watches the page's recording to its end as fast as it goes; answers the line it ends with.
+async function watchToTheEnd(p, seconds) {
+  await waitFor('the watch controls', 10, async () => p.evaluate(() =>
+    document.querySelectorAll('#speeds button').length === 5));
+  await p.click('#speeds button:last-child');
+  await waitFor('the end of the replay', seconds, ended(p));
+  return said(p);
+}
+
+test('the recorded games of tests/replays, watched in the page, end as recorded', async () => {
+  for (const name of fs.readdirSync(REPLAYS).filter((n) => n.endsWith('.qvzrec'))) {
+    const p = await openPage('?watch=replays/' + name);
+    const line = await watchToTheEnd(p, 120);
+    assert.match(line, /ended as recorded/, name);
+    // A replay never writes the browser's setup file.
+    assert.equal(await p.evaluate(() => window.qvz.filesStored), 0, name);
+    await p.close();
+  }
+});
+
+test('a game played in the page replays on the desktop to the score the page showed', async () => {
+  config = {scoreServer: '/'};
+  const p = await openPage();
+  await waitFor('the options menu', 20, menuShown(p));
+  await p.keyboard.press('4');  // sound on
+  await pause(1500);
+  await p.keyboard.press('5');  // play: level 1 is set up
+  // The mouse pushes its way out of the blocks: up, left, down, right.
+  const moves = [[1, 6], [2, 12], [3, 8], [0, 4]];
+  const arrows = ['ArrowRight', 'ArrowUp', 'ArrowLeft', 'ArrowDown'];
+  for (let round = 0; round < 3; ++round) {
+    for (const [arrow, times] of moves) {
+      for (let i = 0; i < times; ++i) {
+        await p.keyboard.press(arrows[arrow]);
+        await pause(150);
+      }
+    }
+  }
+  const score = await p.evaluate(() => _qvz_shown_score());
+  await p.keyboard.down('Alt');
+  await p.keyboard.press('KeyX');
+  await p.keyboard.up('Alt');
+  await waitFor('the recording offered', 20, async () => p.evaluate(() =>
+    !document.getElementById('offer').hidden && !document.getElementById('leaderboard').hidden));
+  const game = await p.evaluate(() => {
+    const r = window.qvz.recording;
+    return {bytes: Array.from(r.bytes), level: r.level, score: r.score,
+      name: window.qvz.recordingName(r.date), sound: window.qvz.sound.buffers};
+  });
+  assert.equal(game.score, score);
+  assert.ok(game.level >= 1);
+  assert.ok(game.sound > 0, 'no sound was played');
+  assert.match(game.name, /^qvz-\d{8}-\d{6}\.qvzrec$/);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qvz-rec-')), game.name);
+  fs.writeFileSync(file, Buffer.from(game.bytes));
+  const replayed = spawnSync(DESKTOP, ['--replay', file, '--replay-fast'], {encoding: 'utf8'});
+  assert.equal(replayed.status, 0, replayed.stderr);
+  assert.match(replayed.stderr, new RegExp(`ended as recorded \\(score ${score}\\)`));
+
+  // The leaderboard, when the player asks: the recording's bytes under the typed name.
+  await p.type('#submit-name', 'Ada');
+  await p.click('#submit');
+  await waitFor('the link to the game', 10, async () => p.evaluate(() =>
+    document.querySelector('#submitted a') !== null));
+  assert.equal(submitted.length, 1);
+  assert.equal(submitted[0].query.get('name'), 'Ada');
+  assert.deepEqual([...submitted[0].body], game.bytes);
+  assert.equal(await p.evaluate(() => document.querySelector('#submitted a').href), url + 'games/7');
+  assert.equal(await p.evaluate(() => window.qvz.status), 0, 'typing the name started no game');
+
+  // Kept under "My games", and watched from there to the same end.
+  await waitFor('the game kept', 10, async () => p.evaluate(() =>
+    window.qvz.games.list().then((l) => l.games.length >= 1)));
+  await p.click('#my-games');
+  await waitFor('the list', 10, async () => p.evaluate(() =>
+    document.querySelectorAll('#game-list li').length >= 1));
+  assert.match(await p.evaluate(() => document.querySelector('#game-list li').textContent),
+      new RegExp(`level ${game.level} · score ${score} · \\d+:\\d\\d`));
+  await Promise.all([p.waitForNavigation(),
+    p.click('#game-list li:first-child button:last-child')]);
+  assert.match(await watchToTheEnd(p, 60), new RegExp(`ended as recorded \\(score ${score}\\)`));
+  await p.close();
+  config = {scoreServer: ''};
+});
+
+test('"My games" keeps the last ten and sets aside records it cannot use', async () => {
+  const p = await openPage('', () => {
+    window.qvzRecord = false;
+  });
+  await waitFor('the options menu', 20, menuShown(p));
+  const found = await p.evaluate(async () => {
+    await window.qvz.games.list();
+    await new Promise((resolve) => {
+      const open = indexedDB.open('qvz-games', 1);
+      open.onsuccess = () => {
+        const t = open.result.transaction('games', 'readwrite');
+        t.objectStore('games').clear();
+        t.objectStore('games').put({date: 'yesterday', bytes: 'none'}, 1000000);
+        t.oncomplete = () => {
+          open.result.close();
+          resolve();
+        };
+      };
+    });
+    for (let i = 0; i < 12; ++i) {
+      await window.qvz.games.keep({date: new Date(2024, 0, 1, 0, 0, i), level: 1, score: i,
+        seconds: 10, bytes: new Uint8Array([i])});
+    }
+    return window.qvz.games.list();
+  });
+  assert.equal(found.games.length, 10);
+  assert.equal(found.aside, 1);
+  assert.deepEqual(found.games.map((g) => g.score).slice(0, 3), [11, 10, 9]);
+  await p.click('#my-games');
+  await waitFor('the note', 5, async () => p.evaluate(() =>
+    /cannot be used/.test(document.getElementById('games-note').textContent)));
+  await p.close();
+});
+
+// A recording as format 2 lays it out, from its parts; the checksum made to match.
+function recording(records, claim, version = '1.0.0') {
+  const head = Buffer.alloc(13);
+  head.write('QVZREC');
+  head.writeUInt16LE(2, 6);
+  head.writeUInt32LE(claim, 8);
+  head[12] = version.length;
+  const body = Buffer.concat([head, Buffer.from(version), records, Buffer.alloc(12)]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32LE(zlib.crc32 ? zlib.crc32(body) : crc32(body));
+  return Buffer.concat([body, crc]);
+}
+
+function crc32(bytes) {
+  let crc = ~0;
+  for (const b of bytes) {
+    crc ^= b;
+    for (let k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return ~crc >>> 0;
+}
+
+test('damaged recordings are refused with their line, and the page still plays', async () => {
+  const zeros = zlib.deflateSync(Buffer.alloc(1 << 20));
+  const good = fs.readFileSync(path.join(REPLAYS, 'menus.qvzrec'));
+  const flipped = Buffer.from(good);
+  flipped[flipped.length >> 1] ^= 0x10;
+  const cases = [
+    ['text', Buffer.from('QVZSETUP'), 'is not a qvz recording'],
+    ['one byte changed', flipped, 'is damaged or cut short'],
+    ['a claim of 512 MiB', recording(zeros, 512 << 20), 'claims more records'],
+    ['records far longer than claimed', recording(zeros, 1000), 'do not unpack'],
+    ['records one byte longer than claimed', recording(zeros, (1 << 20) - 1), 'do not unpack'],
+    ['records one byte shorter than claimed', recording(zeros, (1 << 20) + 1), 'do not unpack'],
+    ['a byte after the packed records', recording(Buffer.concat([zeros, Buffer.from([0])]),
+        1 << 20), 'do not unpack'],
+    ['a cut stream', recording(zeros.subarray(0, zeros.length - 8), 1 << 20), 'do not unpack'],
+    ['no zlib stream', recording(Buffer.from([1, 2, 3, 4, 5, 6]), 100), 'do not unpack'],
+  ];
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qvz-damaged-'));
+  const p = await openPage();
+  await waitFor('the options menu', 20, menuShown(p));
+  for (const [what, bytes, says] of cases) {
+    const file = path.join(folder, what.replace(/ /g, '-') + '.qvzrec');
+    fs.writeFileSync(file, bytes);
+    const picker = await p.$('#pick');
+    await Promise.all([p.waitForNavigation(), picker.uploadFile(file)]);
+    await waitFor(`${what}: refused`, 20, ended(p));
+    const line = (await said(p)).trim();
+    assert.ok(line.includes(says), `${what}: ${line}`);
+    assert.equal(line.split('\n').length, 1, what);
+    assert.ok(line.includes(path.basename(file)), `${what}: ${line}`);
+  }
+  // A recording from another site is not fetched.
+  await p.goto(url + '?watch=' + encodeURIComponent('http://example.invalid/x.qvzrec'));
+  await waitFor('refused', 20, ended(p));
+  assert.match(await said(p), /is not on this site/);
+  // Play again: a game, recorded as ever.
+  await Promise.all([p.waitForNavigation(), p.click('#again')]);
+  assert.equal(new URL(p.url()).search, '');
+  await waitFor('the options menu', 20, menuShown(p));
+  await p.close();
+});
