@@ -89,7 +89,8 @@
 
   function onKeyDown(e) {
     page.startAudio();
-    if (e.isComposing) return;
+    // The keys of a dialog of the page are the dialog's.
+    if (e.isComposing || (e.target.closest && e.target.closest('dialog'))) return;
     if (page.status !== null) {
       e.preventDefault();
       if (!e.repeat) page.restart();
