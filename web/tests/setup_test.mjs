@@ -81,6 +81,8 @@ function rowsOf(bytes) {
 }
 
 async function openDialog(p) {
+  // A click goes to the tab in front.
+  await p.bringToFront();
   await p.click('#setup-open');
   await waitFor('the setup file dialog', 5, async () => {
     const d = await dialog(p);
