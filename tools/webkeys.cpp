@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string text =
-      "// Made by tools/webkeys from src/hosts/web/web_page.h, src/machine/backend.h and storage.h\n"
-      "// and src/state/files/setup_file.h.\n"
+      "// Made by tools/webkeys from src/hosts/web/web_page.h, src/machine/backend.h and\n"
+      "// storage.h, and src/state/files/setup_file.h.\n"
       "var QvzKeys = {\n"
       "  // The kinds of the key presses handed to the game, each as [kind, code].\n"
       "  kind: " +
