@@ -13,28 +13,21 @@ source "$here/../../../tests/e2e/lib.sh" "$1"
 
 setup=$E2E_WORKDIR/QVZSETUP.DAT
 shot=$E2E_TMP/screen.png
-ink() {
-  e2e_pixels "$1" "$2" "$3" "$4" "$5" | awk '$0 != "#000000" { n++ } END { exit n == 0 }'
-}
-options_menu() { ink "$1" 72 144 56 16 && ! ink "$1" 0 0 640 16; }
-first_screen() { ink "$1" 0 0 32 16; }
-colour_prompt() { ink "$1" 32 320 400 16 && ! ink "$1" 0 336 640 16; }
-save_prompt() { ink "$1" 0 336 400 16; }
 
 e2e_start_x
 e2e_start_game
-e2e_wait_screen 10 "$shot" options_menu || e2e_fail "no options menu"
+e2e_wait_screen 10 "$shot" e2e_options_menu || e2e_fail "no options menu"
 e2e_key ctrl+Pause
 e2e_wait_exit 5 || e2e_fail "Ctrl+Break did not end the program"
 cp "$setup" "$here/delivered.dat"
 printf '\xfb\xff' | dd of="$setup" bs=1 seek=1935 conv=notrunc status=none
 
 e2e_start_game
-e2e_wait_screen 10 "$shot" options_menu || e2e_fail "no options menu"
+e2e_wait_screen 10 "$shot" e2e_options_menu || e2e_fail "no options menu"
 e2e_key 3
-e2e_wait_screen 5 "$shot" first_screen || e2e_fail "no colour and drawing menu"
+e2e_wait_screen 5 "$shot" e2e_colour_menu || e2e_fail "no colour and drawing menu"
 e2e_key 1
-e2e_wait_screen 5 "$shot" colour_prompt || e2e_fail "no colour prompt"
+e2e_wait_screen 5 "$shot" e2e_colour_prompt || e2e_fail "no colour prompt"
 e2e_type 6
 e2e_key Return
 sleep 0.5
@@ -43,12 +36,12 @@ sleep 0.3
 e2e_keypad 6 6 6 6 6
 sleep 0.5
 e2e_key Return
-e2e_wait_screen 5 "$shot" save_prompt || e2e_fail "no save question"
+e2e_wait_screen 5 "$shot" e2e_save_prompt || e2e_fail "no save question"
 e2e_type y
-e2e_wait_screen 5 "$shot" colour_prompt || e2e_fail "colour mode did not come again"
+e2e_wait_screen 5 "$shot" e2e_colour_prompt || e2e_fail "colour mode did not come again"
 e2e_type 16
 e2e_key Return
-e2e_wait_screen 5 "$shot" options_menu || e2e_fail "no options menu after the colours"
+e2e_wait_screen 5 "$shot" e2e_options_menu || e2e_fail "no options menu after the colours"
 e2e_key 5
 sleep 1.5
 e2e_key F1
