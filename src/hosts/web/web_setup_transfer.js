@@ -121,7 +121,6 @@
         return;
       }
       page.download(new Blob([file.bytes], {type: 'application/octet-stream'}), NAME);
-      page.setupExports += 1;
     });
   }
 
@@ -134,7 +133,9 @@
     $('setup-line').textContent = '';
     const size = file.size;
     file.slice(0, size > MOST_BYTES ? SETUP_BYTES : size).arrayBuffer().then(function (buffer) {
-      const read = readFile(new Uint8Array(buffer), size);
+      // What was read is the file, should it have changed on the disk meanwhile.
+      const bytes = new Uint8Array(buffer);
+      const read = readFile(bytes, size > MOST_BYTES ? size : bytes.length);
       if (read.problem) {
         say(file.name + ' was not imported: ' + read.problem);
         return;
@@ -187,15 +188,12 @@
           refuse();
           return;
         }
-        page.setupImports += 1;
         dialog.close();
         page.restart();
       });
     });
   }
 
-  page.setupExports = 0;
-  page.setupImports = 0;
 
   page.ready(function () {
     dialog = $('setup');
