@@ -118,7 +118,7 @@ serve-web: web
 # in headless Chromium; `make bench` includes its budgets (web-bench).
 web-check: web web-deps
 	bash tests/wall/check.sh $(WEB_BUILD)
-	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs tests/recording_test.mjs
+	cd web && QVZ_SITE=$(abspath $(WEB_BUILD))/site node --test tests/browser_test.mjs tests/recording_test.mjs tests/setup_test.mjs
 
 web-bench: web web-deps
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs

@@ -33,7 +33,7 @@ target_compile_options(qvz_web_host PRIVATE -fexceptions -Os)
 set(QVZ_WEB_DIR ${PROJECT_SOURCE_DIR}/src/hosts/web)
 set(QVZ_SITE ${CMAKE_BINARY_DIR}/site)
 
-add_executable(qvz_web src/apps/web/main.cpp)
+add_executable(qvz_web src/apps/web/main.cpp src/apps/web/setup_transfer.cpp)
 target_link_libraries(qvz_web PRIVATE qvz_session qvz_web_host)
 set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
                                          RUNTIME_OUTPUT_DIRECTORY ${QVZ_SITE})
@@ -44,7 +44,7 @@ set_target_properties(qvz_web PROPERTIES OUTPUT_NAME qvz SUFFIX .js
 set(QVZ_WEB_KEYS ${QVZ_HOST_BUILD}/generated/web_keys.js)
 set(QVZ_WEB_SCRIPTS)
 set(QVZ_WEB_PAGE_SCRIPTS)
-foreach(part page display keyboard sound touch storage recordings games watch loading)
+foreach(part page display keyboard sound touch storage recordings games watch setup_transfer loading)
   list(APPEND QVZ_WEB_SCRIPTS ${QVZ_WEB_DIR}/web_${part}.js)
   list(APPEND QVZ_WEB_PAGE_SCRIPTS "SHELL:--pre-js ${QVZ_WEB_DIR}/web_${part}.js")
 endforeach()

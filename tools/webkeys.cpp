@@ -1,6 +1,7 @@
 // webkeys: writes the key table of the browser page's script (src/hosts/web/web_*.js) from the
 // game's own: the kinds of key presses the page hands over (hosts/web/web_page.h), the PC scan
-// codes, what the game reads as a typed line (machine/backend.h) and the kinds of a run. The
+// codes, what the game reads as a typed line (machine/backend.h), the kinds of a run, and the
+// most bytes a file of the game's may hold (machine/storage.h, state/files/setup_file.h). The
 // browser build puts the file before the page's script (--pre-js), so that the page and the back
 // end cannot disagree about a code.
 //
@@ -12,6 +13,8 @@
 
 #include "hosts/web/web_page.h"
 #include "machine/backend.h"
+#include "machine/storage.h"
+#include "state/files/setup_file.h"
 
 namespace {
 
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string text =
-      "// Made by tools/webkeys from src/hosts/web/web_page.h and src/machine/backend.h.\n"
+      "// Made by tools/webkeys from src/hosts/web/web_page.h, src/machine/backend.h and\n"
+      "// storage.h, and src/state/files/setup_file.h.\n"
       "var QvzKeys = {\n"
       "  // The kinds of the key presses handed to the game, each as [kind, code].\n"
       "  kind: " +
@@ -82,7 +86,14 @@ int main(int argc, char** argv) {
       ",\n"
       "  // What a run of the page is (qvz_run_kind).\n"
       "  run: " +
-      Object(kRuns) + ",\n};\n";
+      Object(kRuns) +
+      ",\n"
+      "  // The setup file: its name, the bytes the game reads and writes, and the most bytes a\n"
+      "  // file of the game's may hold (the setup file and what a save keeps beyond it).\n"
+      "  files: {\n    SETUP_NAME: '" +
+      qvz::kSetupFileName + "',\n    SETUP_BYTES: " + std::to_string(qvz::kSetupFileSize) +
+      ",\n    MOST_BYTES: " + std::to_string(qvz::kSetupFileSize + qvz::kMaxKeptBytes) +
+      ",\n  },\n};\n";
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << text;
   out.close();

@@ -38,6 +38,12 @@ class Storage {
 
 // What every implementation shares.
 
+// The most data a file may hold beyond the bytes a save replaces: a save refuses a file with more
+// (kFarTooLarge says why) rather than copy it along, so that a save never holds up the game for
+// long. Holes cost nothing.
+inline constexpr long long kMaxKeptBytes = 16LL << 20;
+inline constexpr const char* kFarTooLarge = "the file is far larger than a setup file";
+
 // Whether two file names are the same but for case (the setup file is found in any case).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 

@@ -183,6 +183,18 @@ e2e_expect_area() {
   fi
 }
 
+# Whether any pixel of the rectangle of a screenshot is not black.
+e2e_ink() {
+  e2e_pixels "$1" "$2" "$3" "$4" "$5" | awk '$0 != "#000000" { n++ } END { exit n == 0 }'
+}
+
+# Screens of the game in a screenshot, told apart by where they have text: text row r covers
+# y = 16 (r - 1) to 16 r - 1, column c covers x = 8 (c - 1) to 8 c - 1.
+e2e_options_menu() { e2e_ink "$1" 72 144 56 16 && ! e2e_ink "$1" 0 0 640 16; } # "OPTIONS", row 1 empty
+e2e_colour_menu() { e2e_ink "$1" 0 0 32 16; }                                # "This option..."
+e2e_colour_prompt() { e2e_ink "$1" 32 320 400 16 && ! e2e_ink "$1" 0 336 640 16; } # row 21, not 22
+e2e_save_prompt() { e2e_ink "$1" 0 336 400 16; }                             # row 22
+
 # Takes screenshots into `file` until `predicate file` succeeds or `seconds` have passed.
 e2e_wait_screen() {
   local seconds=$1 file=$2

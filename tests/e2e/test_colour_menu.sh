@@ -9,18 +9,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 shot=$E2E_TMP/screen.png
 setup=$E2E_WORKDIR/QVZSETUP.DAT
 
-# Whether any pixel of the rectangle is not black.
-ink() {
-  local file=$1 x=$2 y=$3 w=$4 h=$5
-  e2e_pixels "$file" "$x" "$y" "$w" "$h" | awk '$0 != "#000000" { n++ } END { exit n == 0 }'
-}
-
-# The screens, told apart by where they have text. Text row r covers y = 16 (r - 1) to 16 r - 1,
-# column c covers x = 8 (c - 1) to 8 c - 1.
-options_menu() { ink "$1" 72 144 56 16 && ! ink "$1" 0 0 640 16; } # "OPTIONS", row 1 empty
-first_screen() { ink "$1" 0 0 32 16; }                             # "This option..."
-colour_prompt() { ink "$1" 32 320 400 16 && ! ink "$1" 0 336 640 16; } # row 21, row 22 empty
-save_prompt() { ink "$1" 0 336 400 16; }                           # row 22
 # Colour predicates take the colour first: e2e_wait_screen puts the file last.
 sample_is() { [ "$(e2e_pixel "$2" 450 150)" = "$1" ]; }
 field_is() { e2e_expect_area "$2" "$1" 530 27 1 436 2>/dev/null; }
@@ -42,7 +30,7 @@ keep_shot() {
 
 e2e_start_x
 e2e_start_game
-e2e_wait_screen 10 "$shot" options_menu || e2e_fail "no options menu"
+e2e_wait_screen 10 "$shot" e2e_options_menu || e2e_fail "no options menu"
 [ -f "$setup" ] || e2e_fail "no setup file was written at start"
 cp "$setup" "$E2E_TMP/before.dat"
 old_value=$(saved_colour_6)
@@ -58,9 +46,9 @@ new_value=$((65536 * blue + 256 * green + new_red))
 e2e_log "colour 6: $old_colour, to become $new_colour"
 
 e2e_key 3
-e2e_wait_screen 5 "$shot" first_screen || e2e_fail "no colour and drawing menu"
+e2e_wait_screen 5 "$shot" e2e_colour_menu || e2e_fail "no colour and drawing menu"
 e2e_key 1
-e2e_wait_screen 5 "$shot" colour_prompt || e2e_fail "no colour prompt"
+e2e_wait_screen 5 "$shot" e2e_colour_prompt || e2e_fail "no colour prompt"
 e2e_type 6
 e2e_key Return
 e2e_wait_screen 5 "$shot" sample_is "$old_colour" || e2e_fail "no sample box of colour 6"
@@ -73,9 +61,9 @@ e2e_wait_screen 5 "$shot" sample_is "$new_colour" || e2e_fail "the sample box di
 keep_shot colour-changed
 [ "$(saved_colour_6)" -eq "$old_value" ] || e2e_fail "saved before the answer"
 e2e_key Return
-e2e_wait_screen 5 "$shot" save_prompt || e2e_fail "no save question"
+e2e_wait_screen 5 "$shot" e2e_save_prompt || e2e_fail "no save question"
 e2e_type y
-e2e_wait_screen 5 "$shot" colour_prompt || e2e_fail "colour mode did not come again"
+e2e_wait_screen 5 "$shot" e2e_colour_prompt || e2e_fail "colour mode did not come again"
 [ "$(saved_colour_6)" -eq "$new_value" ] || e2e_fail "colour 6 saved as $(saved_colour_6)"
 # Of the file, only the red byte of colour 6 changed (cmp counts bytes from 1).
 changed=$({ cmp -l "$E2E_TMP/before.dat" "$setup" || true; } | awk '{print $1 - 1}' | tr '\n' ' ')
@@ -83,11 +71,11 @@ changed=$({ cmp -l "$E2E_TMP/before.dat" "$setup" || true; } | awk '{print $1 - 
 
 e2e_type 16
 e2e_key Return
-e2e_wait_screen 5 "$shot" options_menu || e2e_fail "16 did not lead back to the options menu"
+e2e_wait_screen 5 "$shot" e2e_options_menu || e2e_fail "16 did not lead back to the options menu"
 e2e_key 3
-e2e_wait_screen 5 "$shot" first_screen || e2e_fail "no colour and drawing menu the second time"
+e2e_wait_screen 5 "$shot" e2e_colour_menu || e2e_fail "no colour and drawing menu the second time"
 e2e_key 3
-e2e_wait_screen 5 "$shot" options_menu || e2e_fail "3 did not lead back to the options menu"
+e2e_wait_screen 5 "$shot" e2e_options_menu || e2e_fail "3 did not lead back to the options menu"
 e2e_key 5
 e2e_wait_screen 10 "$shot" field_is "$new_colour" ||
   e2e_fail "the field is not drawn in the new colour: $(e2e_pixel "$shot" 530 300)"

@@ -413,7 +413,7 @@ test('a record the page cannot use is set aside: the delivered file, one line, a
       'null',
       '({timestamp: new Date(), mode: 16877})',  // a folder's
       '({timestamp: new Date(), mode: 33206, contents: "bytes"})',
-      '({timestamp: new Date(), mode: 33206, contents: new Uint8Array(2 << 20)})',
+      '({timestamp: new Date(), mode: 33206, contents: new Uint8Array(QvzKeys.files.MOST_BYTES + 1)})',
     ]) {
       await putRecord(p, record);
       await p.reload();

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMostUserDirsBytes = 64 * 1024;
 
 // A save keeps at most this much beyond the game's own bytes; the copy takes as much.
-constexpr std::size_t kMostCopiedBytes = kSetupFileSize + PosixStorage::kMaxKeptBytes;
+constexpr std::size_t kMostCopiedBytes = kSetupFileSize + kMaxKeptBytes;
 
 // A variable's value when it names an absolute path: the XDG conventions have relative ones
 // ignored.

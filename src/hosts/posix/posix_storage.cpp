@@ -240,7 +240,7 @@ bool PosixStorage::Update(std::string_view name, std::size_t limit,
     size = st.st_size;
     if (size > static_cast<off_t>(limit) &&
         DataBytes(old.get(), static_cast<off_t>(limit), size) > kMaxKeptBytes) {
-      problem = Problem(name, "the file is far larger than a setup file", 0);
+      problem = Problem(name, kFarTooLarge, 0);
       return false;
     }
   }

@@ -36,10 +36,6 @@ class PosixStorage : public Storage {
               const std::function<void(std::vector<std::uint8_t>&)>& edit,
               std::string& problem) override;
 
-  // The most data a file may hold beyond the bytes a save replaces: more is refused rather than
-  // copied along, so that a save never holds up the game for long. Holes cost nothing.
-  static constexpr long long kMaxKeptBytes = 16LL << 20;
-
  private:
   void Report(const std::string& line);
   void RemoveLeftovers(std::string_view name) const;

@@ -104,19 +104,24 @@
     const name = 'qvz-' + second + (shotCount > 1 ? '-' + shotCount : '') + '.png';
     screen.toBlob(function (blob) {
       if (!blob) return;
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
+      page.download(blob, name);
       page.screenshots += 1;
-      setTimeout(function () {
-        URL.revokeObjectURL(link.href);
-      }, 60000);
     }, 'image/png');
   }
   page.screenshot = screenshot;
+
+  // `blob` downloaded as a file `name`.
+  page.download = function (blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () {
+      URL.revokeObjectURL(link.href);
+    }, 60000);
+  };
 
   // A button of the page: `action` on a click, and the focus handed back to the page, so that
   // the keys go on reaching the game.

@@ -89,7 +89,8 @@
 
   function onKeyDown(e) {
     page.startAudio();
-    if (e.isComposing) return;
+    // The keys of a dialog of the page are the dialog's.
+    if (e.isComposing || (e.target.closest && e.target.closest('dialog'))) return;
     if (page.status !== null) {
       // A name typed for the leaderboard is no key for a new game.
       if (e.target instanceof Element && e.target.closest('input')) return;

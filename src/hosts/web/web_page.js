@@ -115,8 +115,15 @@ var QvzPage = (function () {
     }, ms / page.rate);
   };
 
+  // A dialog of the page over the game suspends the machine as a hidden page does.
+  let suspended = 0;
+  page.suspend = function (on) {
+    suspended += on ? 1 : -1;
+    visibilityChanged();
+  };
+
   function visibilityChanged() {
-    const hidden = document.visibilityState === 'hidden';
+    const hidden = document.visibilityState === 'hidden' || suspended > 0;
     if (hidden === (page.hiddenSince >= 0)) return;
     if (hidden) {
       page.hiddenSince = performance.now();
@@ -168,7 +175,7 @@ var QvzPage = (function () {
     document.addEventListener('visibilitychange', visibilityChanged);
     visibilityChanged();
     document.addEventListener('click', function (e) {
-      if (page.status !== null && !e.target.closest('button, a, input, #games')) page.restart();
+      if (page.status !== null && !e.target.closest('button, a, input, #games, dialog')) page.restart();
     });
     // A test may ask for every sample played.
     if (window.qvzKeepSound) page.sound.kept = [];

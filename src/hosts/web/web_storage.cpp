@@ -1,8 +1,8 @@
 #include "hosts/web/web_storage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "hosts/web/web_page.h"
 
@@ -14,13 +14,19 @@ namespace {
 // the page, or full).
 constexpr const char* kNoDatabase = "the browser does not keep files for this page";
 
-// The whole file, or nothing with `exists` false when there is none.
-std::vector<std::uint8_t> ReadWhole(const std::string& path, bool& exists) {
+// The file's first `limit` bytes and its size, or nothing with `exists` false when there is none.
+std::vector<std::uint8_t> ReadHead(const std::string& path, std::size_t limit, bool& exists,
+                                   std::uintmax_t& size) {
   std::error_code ec;
   exists = std::filesystem::exists(path, ec);
+  size = exists ? std::filesystem::file_size(path, ec) : 0;
+  if (ec) size = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes(std::min<std::uintmax_t>(size, limit));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
 }
 
 bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -31,10 +37,26 @@ bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
   return static_cast<bool>(out);
 }
 
+// Writes `head` over the start of the file (made when there is none) and gives the file `size`
+// bytes: what lies beyond the head stays where it is, so that a save holds no more than the head
+// in the module's memory, however much a file keeps beyond it.
+bool WriteHead(const std::string& path, const std::vector<std::uint8_t>& head,
+               std::uintmax_t size) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !WriteWhole(path, {})) return false;
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  out.close();
+  if (!out) return false;
+  std::filesystem::resize_file(path, size, ec);
+  return !ec;
+}
+
 // Puts the file back as it was before a change the database did not take.
-void Restore(const std::string& path, bool existed, const std::vector<std::uint8_t>& bytes) {
+void Restore(const std::string& path, bool existed, const std::vector<std::uint8_t>& head,
+             std::uintmax_t size) {
   if (existed) {
-    WriteWhole(path, bytes);
+    WriteHead(path, head, size);
   } else {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -97,12 +119,12 @@ bool WebStorage::CreateIfMissing(std::string_view name, const std::vector<std::u
     return false;
   }
   if (!WriteWhole(path, initial)) {
-    Restore(path, false, {});
+    Restore(path, false, {}, 0);
     problem = SaveProblem(name, "the file could not be written");
     return false;
   }
   if (!turn.Store(path)) {
-    Restore(path, false, {});
+    Restore(path, false, {}, 0);
     problem = SaveProblem(name, kNoDatabase);
     return false;
   }
@@ -126,14 +148,19 @@ bool WebStorage::Update(std::string_view name, std::size_t limit,
     return false;
   }
   bool existed = false;
-  const std::vector<std::uint8_t> old = ReadWhole(path, existed);
-  if (!WriteWhole(path, WithHeadEdited(old, limit, edit))) {
-    Restore(path, existed, old);
+  std::uintmax_t size = 0;
+  const std::vector<std::uint8_t> old = ReadHead(path, limit, existed, size);
+  std::vector<std::uint8_t> head = old;
+  edit(head);
+  // The bytes beyond `limit` stay where they are.
+  head.resize(size > limit ? limit : std::min(head.size(), limit));
+  if (!WriteHead(path, head, std::max<std::uintmax_t>(size > limit ? size : 0, head.size()))) {
+    Restore(path, existed, old, size);
     problem = SaveProblem(name, "the file could not be written");
     return false;
   }
   if (!turn.Store(path)) {
-    Restore(path, existed, old);
+    Restore(path, existed, old, size);
     problem = SaveProblem(name, kNoDatabase);
     return false;
   }

@@ -19,8 +19,9 @@
   const DATABASE = '/qvz';
   const DATABASE_VERSION = 21;
   const STORE = 'FILE_DATA';
-  // A record of more bytes is no file of the game's (a save holds the file in the module's memory).
-  const MOST_BYTES = 1 << 20;
+  // A record of more bytes is no file of the game's: the setup file and the most a save keeps
+  // beyond it (machine/storage.h, through QvzKeys).
+  const MOST_BYTES = QvzKeys.files.MOST_BYTES;
   // The database answers within milliseconds; one that has not answered in this time counts as
   // unreachable, so that neither the page's start nor a save waits for it for good.
   const DATABASE_PATIENCE_MS = 10000;

@@ -102,7 +102,7 @@ TEST_F(PosixStorageTest, ASparseFileStaysSparse) {
 // More data beyond the game's bytes than a save should copy along: refused, file unchanged.
 TEST_F(PosixStorageTest, AFileFarLargerThanASetupFileIsNotSavedOver) {
   std::vector<std::uint8_t> bytes = DeliveredSetupFile();
-  bytes.resize(bytes.size() + PosixStorage::kMaxKeptBytes + 1, 0xAB);
+  bytes.resize(bytes.size() + kMaxKeptBytes + 1, 0xAB);
   {
     std::ofstream out(File(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
