@@ -242,7 +242,7 @@ void HttpServer::Impl::Routes() {
     res.set_content(text + "\n", "text/plain; charset=utf-8");
   });
   server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& e) {
         try {
           std::rethrow_exception(e);
         } catch (const std::exception& error) {
