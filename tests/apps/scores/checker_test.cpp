@@ -37,6 +37,17 @@ std::vector<std::uint8_t> Forged(std::vector<std::uint8_t> file, std::uint32_t s
   return file;
 }
 
+// The recording as made by another version of the program, with another final score.
+std::vector<std::uint8_t> OfAnotherVersion(const std::vector<std::uint8_t>& file,
+                                           std::int32_t score) {
+  Recording recording;
+  std::string problem;
+  EXPECT_TRUE(DecodeRecording(file, ZlibDeflate(), recording, problem)) << problem;
+  recording.programVersion = "0.9.0";
+  recording.ending.score = score;
+  return EncodeRecording(recording, ZlibDeflate());
+}
+
 struct Case {
   const char* name;
   std::vector<std::uint8_t> file;
@@ -59,6 +70,10 @@ std::vector<Case> Cases() {
        "before its game did"},
       {"score forged", Forged(bot, 900), Verdict::NotAsRecorded, 2, 5, "",
        "score 2 (recorded 900)"},
+      {"of another version, as recorded", OfAnotherVersion(bot, 2), Verdict::Accepted, 2, 5, "",
+       ""},
+      {"of another version, not as recorded", OfAnotherVersion(bot, 3), Verdict::OtherVersion, 2, 5,
+       "", "recorded by qvz 0.9.0"},
       {"cut short", cut, Verdict::Damaged, 0, 0, "", "recording"},
       {"a bit flipped", flipped, Verdict::Damaged, 0, 0, "", "recording"},
       {"not a recording", std::vector<std::uint8_t>(300, 'x'), Verdict::Damaged, 0, 0, "",
