@@ -19,7 +19,7 @@ constexpr const char* kPagePolicy =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
     "base-uri 'none'; frame-ancestors 'none'";
 
-constexpr int kThreads = 64;
+constexpr int kThreads = 256;
 constexpr time_t kReadTimeout = 10;
 constexpr time_t kWriteTimeout = 10;
 constexpr time_t kKeepAlive = 5;
