@@ -17,7 +17,7 @@ ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps \
-        web-build-deps serve-web web-check web-bench torture lint scores
+        web-build-deps serve-web web-check web-bench torture lint scores deps-scores
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -128,8 +128,10 @@ web-bench: web web-deps
 # its games in SQLite in ./scores-data; SCORES_ARGS adds options (qvz-scores --help).
 SCORES_PORT ?= 8090
 SCORES_ARGS ?=
-scores: web
+deps-scores:
 	@bash scripts/install-deps.sh scores
+
+scores: deps-scores web
 	cmake -B $(BUILD) -DQVZ_SCORES=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz-scores
 	@echo "qvz-scores: the leaderboard at http://127.0.0.1:$(SCORES_PORT)/, the game at" \
