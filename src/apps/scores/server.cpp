@@ -23,6 +23,7 @@ constexpr int kThreads = 256;
 constexpr time_t kReadTimeout = 10;
 constexpr time_t kWriteTimeout = 10;
 constexpr time_t kKeepAlive = 5;
+constexpr std::size_t kKeepAliveRequests = 100;
 constexpr std::int64_t kPerPage = 50;
 constexpr std::int64_t kMostPerPage = 200;
 
@@ -101,6 +102,7 @@ HttpServer::HttpServer(Store& store, Metrics& metrics, const ServerOptions& opti
   s.set_read_timeout(kReadTimeout, 0);
   s.set_write_timeout(kWriteTimeout, 0);
   s.set_keep_alive_timeout(kKeepAlive);
+  s.set_keep_alive_max_count(kKeepAliveRequests);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
