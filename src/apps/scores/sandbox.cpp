@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -86,6 +87,9 @@ void SetLimit(int resource, rlim_t value) {
 // killing it at the wall-clock limit.
 Finished RunChild(const std::string& program, std::vector<std::string> arguments,
                   const std::vector<std::uint8_t>& input, const CheckLimits& limits) {
+  // A child that ends before it has read its input must not end this process with SIGPIPE.
+  static const bool ignorePipe = (std::signal(SIGPIPE, SIG_IGN), true);
+  (void)ignorePipe;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("qvz-scores"));
   for (std::string& a : arguments) argv.push_back(a.data());
