@@ -160,9 +160,12 @@ void WriteAll(const std::string& text) {
   }
 }
 
-// In the child, before it looks at anything it was sent: no more files of any kind.
+// In the child, before it looks at anything it was sent: no more files of any kind. A checking
+// build goes without: its sanitizers make pipes to look at memory.
 void NoMoreFiles() {
+#if !defined(__SANITIZE_ADDRESS__)
   SetLimit(RLIMIT_NOFILE, 0);
+#endif
 }
 
 std::string Outcome(int result) {
