@@ -103,6 +103,8 @@ HttpServer::HttpServer(Store& store, Metrics& metrics, const ServerOptions& opti
   s.set_write_timeout(kWriteTimeout, 0);
   s.set_keep_alive_timeout(kKeepAlive);
   s.set_keep_alive_max_count(kKeepAliveRequests);
+  // Answers go out at once, not after the client's delayed acknowledgement (some 40 ms).
+  s.set_tcp_nodelay(true);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
