@@ -89,9 +89,11 @@ for p in "${packages[@]}"; do
   [ -z "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -v not-installed)" ] ||
     left+=("package $p")
   while IFS= read -r path; do
-    # A folder that another package also owns stays.
-    if [ -d "$path" ] && [ ! -L "$path" ]; then
-      dpkg-query -S "$path" > /dev/null 2>&1 || left+=("$path")
+    # A folder that another package also owns stays, and so do the system's own (/, the links
+    # of a merged /usr).
+    if [ -d "$path" ]; then
+      [ "$path" = /. ] || [ -L "$path" ] || dpkg-query -S "$path" > /dev/null 2>&1 ||
+        left+=("$path")
     elif [ -e "$path" ] || [ -L "$path" ]; then
       left+=("$path")
     fi
