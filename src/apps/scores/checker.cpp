@@ -91,6 +91,8 @@ CheckResult CheckRecording(const std::vector<std::uint8_t>& file) {
     r.reason = "the recording " + problem;
     return r;
   }
+  const bool otherVersion =
+      !recording.programVersion.empty() && recording.programVersion != ProgramVersion();
   CheckWindow window;
   bool finished = false;
   bool ended = false;
@@ -110,7 +112,9 @@ CheckResult CheckRecording(const std::vector<std::uint8_t>& file) {
       ReplayRecording(window, std::move(recording), "the game", false, messages, hooks);
   r.playSeconds = window.Now();
   if (status == kReplayFailedStatus || !finished) {
-    r.verdict = Verdict::NotAsRecorded;
+    // A game of another version that does not replay here is refused as such: a change of the
+    // game's behaviour between versions, not a forgery, may be why.
+    r.verdict = otherVersion ? Verdict::OtherVersion : Verdict::NotAsRecorded;
     std::string text = messages.str();
     const std::string prefix = "qvz: ";
     if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());

@@ -63,8 +63,14 @@ void SetLimit(int resource, rlim_t value) {
 #endif
   SetLimit(RLIMIT_FSIZE, 0);
   SetLimit(RLIMIT_CORE, 0);
-  char* const noEnvironment[] = {nullptr};
-  execve(program, argv, noEnvironment);
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at the end needs files, which the child may not open.
+  char detectLeaks[] = "ASAN_OPTIONS=detect_leaks=0";
+  char* const environment[] = {detectLeaks, nullptr};
+#else
+  char* const environment[] = {nullptr};
+#endif
+  execve(program, argv, environment);
   _exit(kNoSandbox);
 }
 
