@@ -5,7 +5,7 @@
 # Only what is missing is fetched; runs as root or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(debhelper dpkg-dev lintian desktop-file-utils systemd python3)
+packages=(debhelper dpkg-dev lintian desktop-file-utils systemd man-db python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
