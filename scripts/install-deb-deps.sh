@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and checking the Debian packages needs (make deb, make deb-check): the
-# packaging tools, lintian, the tools the check runs (desktop-file-validate, systemd-analyze), and
-# the Build-Depends of debian/control that are missing (apt-get build-dep on the source folder).
+# packaging tools, lintian, the tools the check runs (desktop-file-validate, systemd-analyze and the
+# man it calls for a unit's Documentation=), and the Build-Depends of debian/control that are
+# missing (apt-get build-dep on the source folder).
 # Only what is missing is fetched; runs as root or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
