@@ -8,13 +8,14 @@
 # --version with the packages' version and its menu entry is valid; the service's unit passes
 # systemd-analyze verify with an exposure of at most 2.0, is enabled, and its user and data folder
 # are there; the server, started as its unit would (tests/packaging/run_unit.sh: systemd is not
-# the init here), answers /healthz and ends cleanly on SIGTERM; purge leaves nothing of either
-# package behind, nor the service's data, user or group.
+# the init here), answers /healthz, checks and accepts a recorded game (scores_probe.py) and ends
+# cleanly on SIGTERM; purge leaves nothing of either package behind, nor the service's data, user
+# or group.
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "deb-check: $*" >&2; exit 1; }
-step() { echo "deb-check: $*"; }
+step() { echo "deb-check: $* (at $SECONDS s)"; }
 [ "$(id -u)" -eq 0 ] || fail "installs packages: run as root"
 export DEBIAN_FRONTEND=noninteractive
 out=$(cd "$out" && pwd)
@@ -45,6 +46,10 @@ step "the game"
 [ "$(/usr/games/qvz --version)" = "qvz $version" ] || fail "/usr/games/qvz --version: $(/usr/games/qvz --version)"
 desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
 grep -qx 'Exec=/usr/games/qvz --desktop' "$entry" || fail "the menu entry does not start /usr/games/qvz"
+if command -v appstreamcli > /dev/null; then
+  appstreamcli validate --no-net /usr/share/metainfo/io.github.qvz.qvz.metainfo.xml ||
+    fail "appstreamcli refuses the AppStream description"
+fi
 
 step "the service's unit"
 systemd-analyze verify "$unit" || fail "systemd-analyze verify refuses $unit"
@@ -62,18 +67,8 @@ step "the server, as its unit starts it"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 bash "$here/run_unit.sh" "$unit" --listen "127.0.0.1:$port" 2> "$lists/server.log" &
 server=$!
-answer=
-for _ in $(seq 100); do
-  answer=$(python3 - "$port" << 'PY' 2>/dev/null
-import sys, urllib.request
-with urllib.request.urlopen(f"http://127.0.0.1:{sys.argv[1]}/healthz", timeout=2) as r:
-    print(r.status, r.read().decode().strip())
-PY
-  ) && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-[ "$answer" = "200 ok" ] || { cat "$lists/server.log" >&2; fail "/healthz answered '$answer'"; }
+python3 "$here/scores_probe.py" "$port" "$server" "$here/../replays/bot-game.qvzrec" ||
+  { cat "$lists/server.log" >&2; fail "the server as its unit runs it"; }
 [ "$(ps -o user= -p "$server")" = qvz-scores ] || fail "the server runs as $(ps -o user= -p "$server")"
 [ -n "$(find "$data" -mindepth 1 -user qvz-scores -print -quit)" ] || fail "the server keeps nothing in $data"
 kill -TERM "$server"
