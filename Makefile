@@ -17,8 +17,7 @@ ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps \
-        web-build-deps serve-web web-check web-bench torture lint scores deb deb-deps deb-check \
-        web-dist
+        web-build-deps serve-web web-check web-bench torture lint scores deps-scores
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -129,8 +128,10 @@ web-bench: web web-deps
 # its games in SQLite in ./scores-data; SCORES_ARGS adds options (qvz-scores --help).
 SCORES_PORT ?= 8090
 SCORES_ARGS ?=
-scores: web
+deps-scores:
 	@bash scripts/install-deps.sh scores
+
+scores: deps-scores web
 	cmake -B $(BUILD) -DQVZ_SCORES=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz-scores
 	@echo "qvz-scores: the leaderboard at http://127.0.0.1:$(SCORES_PORT)/, the game at" \
@@ -161,6 +162,7 @@ uninstall:
 # the .deb files land; deb-check runs lintian on them, installs them on this machine, tries them
 # and purges them again (tests/packaging/deb_check.sh: root only, as CI runs it).
 DEB_BUILD ?= build-deb
+.PHONY: deb deb-deps deb-check web-dist
 deb-deps:
 	@bash scripts/install-deb-deps.sh
 

@@ -110,6 +110,13 @@ expect_game "$high" accepted 0 Bot  # the name typed into the high-score table
 expect_game "$menus" no-game-end 0 menus "before its game did"
 game=$(checked "$bot")
 [ "$(field "$game" lives_lost)" = 5 ] && [ "$(field "$game" speed)" = 10 ] || fail "$game"
+# Every kept recording (the page's too) replays to the score its run reached, in its footer.
+for file in "$replays"/*.qvzrec; do
+  recorded=$(python3 -c 'import struct,sys; print(struct.unpack("<i", open(sys.argv[1], "rb").read()[-12:-8])[0])' "$file")
+  game=$(checked "$(submitted "$file")")
+  case "$(field "$game" verdict)" in accepted | no-game-end) ;; *) fail "$file: $game" ;; esac
+  [ "$(field "$game" score)" = "$recorded" ] || fail "$file: not the score $recorded: $game"
+done
 curl -sf "$url/api/games/$bot/recording" | cmp -s - "$replays/bot-game.qvzrec" ||
   fail "the recording comes back other than it was sent"
 

@@ -146,6 +146,8 @@ TEST(CheckerTest, TheChildReachesNeitherTheNetworkNorFiles) {
 
   const std::string report = ProbeSandbox(port, readable, QVZ_SCORES_PROGRAM);
   close(listener);
+  EXPECT_NE(report.find("inherited 0\n"), std::string::npos)
+      << "the listener came along: " << report;
   EXPECT_NE(report.find("connect "), std::string::npos) << report;
   EXPECT_EQ(report.find("connect ok"), std::string::npos) << report;
   EXPECT_NE(report.find("open "), std::string::npos) << report;
