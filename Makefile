@@ -159,6 +159,24 @@ uninstall:
 	  if [ -e "$$root/$$f" ] || [ -L "$$root/$$f" ]; then rm -f "$$root/$$f" && echo "-- Removed: $$root/$$f"; fi; \
 	done < $(BUILD)/installed-files.txt
 
+# The Debian packages (debian/, docs in HACKING.md): built out of the tree in $(DEB_BUILD)/, where
+# the .deb files land; deb-check runs lintian on them, installs them on this machine, tries them
+# and purges them again (tests/packaging/deb_check.sh: root only, as CI runs it).
+DEB_BUILD ?= build-deb
+.PHONY: deb deb-deps deb-check web-dist
+deb-deps:
+	@bash scripts/install-deb-deps.sh
+
+deb: deb-deps
+	QVZ_DEB_CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/build-deb.sh $(DEB_BUILD) $(JOBS)
+
+deb-check: deb
+	bash tests/packaging/deb_check.sh $(DEB_BUILD)
+
+# The site as a tarball any web server can serve: $(WEB_BUILD)/qvz-web-VERSION.tar.gz.
+web-dist: web
+	cmake --build $(WEB_BUILD) --target web-dist
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
@@ -172,4 +190,4 @@ lint: deps $(BUILD)/CMakeCache.txt
 	@echo "lint: nothing found in $$(grep -c '^clang-tidy' $(BUILD)/lint.log) sources of src/"
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(DEB_BUILD)

@@ -101,3 +101,12 @@ add_custom_target(site ALL DEPENDS ${QVZ_SITE_FILES} ${QVZ_SITE_PACKED})
 # folder (cmake/wall.cmake).
 set(QVZ_WALL_HOST_HEADER hosts/web/web_storage.h)
 include(cmake/wall.cmake)
+
+# `make web-dist`: the site as a tarball any web server can serve, named by the project's version,
+# with a README on serving it (cmake/web_dist.cmake).
+add_custom_target(web-dist
+  COMMAND ${CMAKE_COMMAND} -DSITE=${QVZ_SITE} -DREADME=${PROJECT_SOURCE_DIR}/web/dist/README
+          -DNAME=qvz-web-${PROJECT_VERSION} -DOUT=${CMAKE_BINARY_DIR}
+          -P ${PROJECT_SOURCE_DIR}/cmake/web_dist.cmake
+  VERBATIM)
+add_dependencies(web-dist site)
