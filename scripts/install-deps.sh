@@ -14,6 +14,7 @@ if [ "${1:-}" != run ]; then
     xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
     cups cups-bsd python3 sox clang clang-format clang-tidy libclang-rt-14-dev
     desktop-file-utils appstream
+    libpqxx-dev postgresql-15 postgresql-client-15
   )
 fi
 missing=()
