@@ -1,0 +1,294 @@
+// The store on PostgreSQL, for a score server on more than one machine: HTTP nodes and checkers
+// anywhere share one database. Each thread takes a connection of a small pool for one call;
+// every connection has the store's statements prepared. Checkers share the queue through
+// `FOR UPDATE SKIP LOCKED`: a game one checker has locked is passed over by the others, never
+// waited for, and a claim is a lease that runs out when its checker dies.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <pqxx/pqxx>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "apps/scores/migrations.h"
+#include "apps/scores/store.h"
+
+namespace qvz::scores {
+
+namespace {
+
+// The columns of a game as GameRow reads them, in the order ReadGame expects.
+constexpr const char* kGameColumns =
+    "id, hash, COALESCE(NULLIF(given_name, ''), NULLIF(recorded_name, ''), 'anonymous'), "
+    "submitted_at, state, verdict, reason, score, level, speed, lives_lost, play_seconds, "
+    "recorded_name, check_seconds";
+
+// The advisory lock that servers starting at the same time migrate under, one after the other.
+constexpr const char* kMigrationLock = "4920140";
+
+struct Statement {
+  const char* name;
+  std::string sql;
+};
+
+std::vector<Statement> Statements() {
+  const std::string columns = kGameColumns;
+  return {
+      {"find_hash", "SELECT id FROM games WHERE hash = $1"},
+      {"queue_depth", "SELECT count(*) FROM games WHERE state <> 'checked'"},
+      {"insert_game",
+       "INSERT INTO games (hash, recording, given_name, address, submitted_at, state) "
+       "VALUES ($1, $2, $3, $4, $5, 'queued') ON CONFLICT (hash) DO NOTHING RETURNING id"},
+      // The oldest game that waits, or whose lease has run out; a game another checker has
+      // locked right now is skipped, not waited for.
+      {"claim",
+       "UPDATE games SET state = 'checking', claimed_at = $1::bigint WHERE id = ("
+       "SELECT id FROM games WHERE state = 'queued' OR "
+       "(state = 'checking' AND claimed_at < $1::bigint - $2::bigint) "
+       "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, recording"},
+      {"finish",
+       "UPDATE games SET state = 'checked', claimed_at = NULL, verdict = $2, reason = $3, "
+       "score = $4, level = $5, speed = $6, lives_lost = $7, play_seconds = $8, "
+       "recorded_name = $9, check_seconds = $10 WHERE id = $1"},
+      {"game", "SELECT " + columns + " FROM games WHERE id = $1"},
+      {"recording", "SELECT recording FROM games WHERE id = $1"},
+      {"leaderboard",
+       "SELECT " + columns +
+           " FROM games WHERE verdict = 'accepted' AND ($1::integer = 0 OR speed = $1::integer) "
+           "ORDER BY score DESC, id LIMIT $3 OFFSET $2"},
+  };
+}
+
+std::vector<std::uint8_t> Bytes(const pqxx::field& field) {
+  const pqxx::binarystring bytes(field);
+  return {bytes.data(), bytes.data() + bytes.size()};
+}
+
+GameState StateFromName(const std::string& name) {
+  if (name == "checking") return GameState::Checking;
+  if (name == "checked") return GameState::Checked;
+  return GameState::Queued;
+}
+
+template <typename T>
+T Or(const pqxx::field& field, T otherwise) {
+  return field.is_null() ? otherwise : field.as<T>();
+}
+
+GameRow ReadGame(const pqxx::row& row) {
+  GameRow game;
+  game.id = row[0].as<std::int64_t>();
+  game.hash = row[1].as<std::string>();
+  game.name = row[2].as<std::string>();
+  game.submittedAt = row[3].as<std::int64_t>();
+  game.state = StateFromName(row[4].as<std::string>());
+  if (game.state == GameState::Checked) {
+    CheckResult result;
+    result.verdict = VerdictFromName(Or<std::string>(row[5], "")).value_or(Verdict::Damaged);
+    result.reason = Or<std::string>(row[6], "");
+    result.score = Or<std::int32_t>(row[7], 0);
+    result.level = Or<std::int32_t>(row[8], 0);
+    result.speed = Or<std::int32_t>(row[9], 0);
+    result.livesLost = Or<std::int32_t>(row[10], 0);
+    result.playSeconds = Or<double>(row[11], 0);
+    result.recordedName = Or<std::string>(row[12], "");
+    result.checkSeconds = Or<double>(row[13], 0);
+    game.result = std::move(result);
+  }
+  return game;
+}
+
+// Connections kept open between calls; a call takes one (or opens one) and gives it back
+// unless it broke.
+class Pool {
+ public:
+  explicit Pool(std::string url) : url_(std::move(url)) {}
+
+  std::unique_ptr<pqxx::connection> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<pqxx::connection> connection = std::move(idle_.back());
+        idle_.pop_back();
+        return connection;
+      }
+    }
+    auto connection = std::make_unique<pqxx::connection>(url_);
+    for (const Statement& statement : Statements()) {
+      connection->prepare(statement.name, statement.sql);
+    }
+    return connection;
+  }
+
+  void Give(std::unique_ptr<pqxx::connection> connection) {
+    if (!connection->is_open()) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.size() < kMaxIdle) idle_.push_back(std::move(connection));
+  }
+
+  const std::string& Url() const { return url_; }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 32;
+  std::string url_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<pqxx::connection>> idle_;
+};
+
+class PostgresStore final : public Store {
+ public:
+  explicit PostgresStore(const std::string& url) : pool_(url) {
+    // Opens the first connection now, so that a wrong URL is said at start.
+    pool_.Give(pool_.Take());
+  }
+
+  void Migrate() override {
+    // Migrations run on a connection of their own, before any statement is prepared: the
+    // statements name tables the migrations make. One server at a time migrates (under an
+    // advisory lock): the others wait for it and then find nothing left to do.
+    pqxx::connection connection(pool_.Url());
+    pqxx::nontransaction(connection)
+        .exec(std::string("SELECT pg_advisory_lock(") + kMigrationLock + ")");
+    pqxx::nontransaction(connection)
+        .exec0("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
+    for (const Migration& migration : Migrations(Dialect::Postgres)) {
+      pqxx::work work(connection);
+      if (!work.exec_params("SELECT 1 FROM schema_migrations WHERE version = $1", migration.version)
+               .empty()) {
+        continue;
+      }
+      work.exec0(migration.sql);
+      work.exec_params0("INSERT INTO schema_migrations (version) VALUES ($1)", migration.version);
+      work.commit();
+    }
+    // Closing the connection gives the lock up too, also when a migration failed.
+    pqxx::nontransaction(connection)
+        .exec(std::string("SELECT pg_advisory_unlock(") + kMigrationLock + ")");
+  }
+
+  SubmitOutcome Submit(const Submission& submission, std::int64_t queueLimit,
+                       std::int64_t& id) override {
+    return Run([&](pqxx::work& work) {
+      if (const pqxx::result known = work.exec_prepared("find_hash", submission.hash);
+          !known.empty()) {
+        id = known[0][0].as<std::int64_t>();
+        return SubmitOutcome::Known;
+      }
+      // Submissions that arrive at the same moment on other connections may each pass this
+      // count: the limit holds to within the number of concurrent submitters, which is all a
+      // limit against floods needs.
+      if (work.exec_prepared1("queue_depth")[0].as<std::int64_t>() >= queueLimit) {
+        return SubmitOutcome::QueueFull;
+      }
+      const pqxx::binarystring recording(submission.recording.data(), submission.recording.size());
+      const pqxx::result added =
+          work.exec_prepared("insert_game", submission.hash, recording, submission.givenName,
+                             submission.address, submission.now);
+      if (!added.empty()) {
+        id = added[0][0].as<std::int64_t>();
+        work.commit();
+        return SubmitOutcome::New;
+      }
+      // The same recording came in on another connection a moment ago.
+      id = work.exec_prepared1("find_hash", submission.hash)[0].as<std::int64_t>();
+      return SubmitOutcome::Known;
+    });
+  }
+
+  std::optional<Claimed> ClaimNext(std::int64_t now, std::int64_t leaseSeconds) override {
+    return Run([&](pqxx::work& work) -> std::optional<Claimed> {
+      const pqxx::result claimed = work.exec_prepared("claim", now, leaseSeconds);
+      if (claimed.empty()) return std::nullopt;
+      Claimed game{claimed[0][0].as<std::int64_t>(), Bytes(claimed[0][1])};
+      work.commit();
+      return game;
+    });
+  }
+
+  void Finish(std::int64_t id, const CheckResult& r) override {
+    Run([&](pqxx::work& work) {
+      work.exec_prepared0("finish", id, std::string(VerdictName(r.verdict)), r.reason, r.score,
+                          r.level, r.speed, r.livesLost, r.playSeconds, r.recordedName,
+                          r.checkSeconds);
+      work.commit();
+      return 0;
+    });
+  }
+
+  std::optional<GameRow> Game(std::int64_t id) override {
+    return Run([&](pqxx::work& work) -> std::optional<GameRow> {
+      const pqxx::result rows = work.exec_prepared("game", id);
+      if (rows.empty()) return std::nullopt;
+      return ReadGame(rows[0]);
+    });
+  }
+
+  std::optional<std::vector<std::uint8_t>> Recording(std::int64_t id) override {
+    return Run([&](pqxx::work& work) -> std::optional<std::vector<std::uint8_t>> {
+      const pqxx::result rows = work.exec_prepared("recording", id);
+      if (rows.empty()) return std::nullopt;
+      return Bytes(rows[0][0]);
+    });
+  }
+
+  std::vector<GameRow> Leaderboard(std::int32_t speed, std::int64_t offset,
+                                   std::int64_t limit) override {
+    return Run([&](pqxx::work& work) {
+      std::vector<GameRow> games;
+      for (const pqxx::row& row : work.exec_prepared("leaderboard", speed, offset, limit)) {
+        games.push_back(ReadGame(row));
+      }
+      return games;
+    });
+  }
+
+  std::int64_t QueueDepth() override {
+    return Run(
+        [&](pqxx::work& work) { return work.exec_prepared1("queue_depth")[0].as<std::int64_t>(); });
+  }
+
+ private:
+  // Runs `body` in a transaction on a pooled connection. A connection that broke (the server
+  // restarted, a fail-over) is dropped and the call made once more on a new one; a transaction
+  // the server rolled back to break a deadlock is made again. Every call of the store may be
+  // made twice: a submission finds its own game by the hash, a finish writes the same result,
+  // and a claim whose answer was lost only holds its game until the lease runs out.
+  template <typename Body>
+  std::invoke_result_t<Body&, pqxx::work&> Run(Body body) {
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+      std::unique_ptr<pqxx::connection> connection;
+      try {
+        connection = pool_.Take();
+        auto answer = [&] {
+          // A transaction the body did not commit (a read) is rolled back as it goes out of
+          // scope, before the connection goes back.
+          pqxx::work work(*connection);
+          return body(work);
+        }();
+        pool_.Give(std::move(connection));
+        return answer;
+      } catch (const pqxx::broken_connection&) {
+        if (attempt >= kTries) throw;
+      } catch (const pqxx::in_doubt_error&) {
+        if (attempt >= kTries) throw;
+      } catch (const pqxx::transaction_rollback&) {
+        if (attempt >= kTries) throw;
+        if (connection) pool_.Give(std::move(connection));
+      }
+    }
+  }
+
+  Pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url) {
+  return std::make_unique<PostgresStore>(url);
+}
+
+}  // namespace qvz::scores
