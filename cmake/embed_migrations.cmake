@@ -1,32 +1,27 @@
-# Writes the score server's migrations (src/apps/scores/migrations/NNN_name.sql) into a header,
-# in order of their numbers, so that the server carries its schema inside.
-#   cmake -DFOLDER=... -DOUTPUT=... -P embed_migrations.cmake
-file(GLOB files ${FOLDER}/*.sql)
+# Writes the score server's migrations (src/apps/scores/migrations/NNN_name.sql) into a C++ file
+# as a table of raw strings: cmake -DSOURCE_DIR=... -DOUTPUT=... -P embed_migrations.cmake
+file(GLOB files ${SOURCE_DIR}/[0-9][0-9][0-9]_*.sql)
 list(SORT files)
-set(text "// Made by cmake/embed_migrations.cmake from src/apps/scores/migrations: do not edit.\n")
-string(APPEND text "#pragma once\n\n#include <string_view>\n\nnamespace qvz::scores {\n\n")
-string(APPEND text "struct MigrationText {\n  int version;\n  std::string_view name;\n")
-string(APPEND text "  std::string_view sql;\n};\n\ninline constexpr MigrationText kMigrationTexts[] = {\n")
-set(last 0)
+set(table "")
 foreach(file ${files})
-  get_filename_component(base ${file} NAME_WE)
-  if(NOT base MATCHES "^([0-9][0-9][0-9])_([a-z0-9_]+)$")
-    message(FATAL_ERROR "${file}: a migration is named NNN_name.sql")
-  endif()
-  math(EXPR version "${CMAKE_MATCH_1}")
-  set(name ${CMAKE_MATCH_2})
-  math(EXPR expected "${last} + 1")
-  if(NOT version EQUAL expected)
-    message(FATAL_ERROR "${file}: migration ${expected} is missing")
-  endif()
-  set(last ${version})
-  file(READ ${file} sql)
-  if(sql MATCHES "\\)qvzsql\"")
-    message(FATAL_ERROR "${file} holds the header's string delimiter")
-  endif()
-  string(APPEND text "    {${version}, \"${name}\", R\"qvzsql(${sql})qvzsql\"},\n")
+  get_filename_component(name ${file} NAME_WE)
+  string(SUBSTRING ${name} 0 3 number)
+  math(EXPR version "${number}")
+  file(READ ${file} text)
+  string(APPEND table "    {${version}, \"${name}\", R\"qvzsql(${text})qvzsql\"},\n")
 endforeach()
-string(APPEND text "};\n\n}  // namespace qvz::scores\n")
-file(WRITE ${OUTPUT}.new "${text}")
-file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(WRITE ${OUTPUT}.new "// Made by cmake/embed_migrations.cmake from src/apps/scores/migrations.
+#include \"apps/scores/migrations.h\"
+
+namespace qvz::scores {
+
+const std::vector<Migration>& EmbeddedMigrations() {
+  static const std::vector<Migration> migrations = {
+${table}  };
+  return migrations;
+}
+
+}  // namespace qvz::scores
+")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUTPUT}.new ${OUTPUT})
 file(REMOVE ${OUTPUT}.new)

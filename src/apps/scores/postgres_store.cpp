@@ -22,9 +22,8 @@ namespace {
 
 // The columns of a game as GameRow reads them, in the order ReadGame expects.
 constexpr const char* kGameColumns =
-    "id, hash, COALESCE(NULLIF(given_name, ''), NULLIF(recorded_name, ''), 'anonymous'), "
-    "submitted_at, state, verdict, reason, score, level, speed, lives_lost, play_seconds, "
-    "recorded_name, check_seconds";
+    "id, hash, name, submitted_at, state, verdict, reason, score, level, speed, lives_lost, "
+    "play_seconds, recorded_name, check_seconds";
 
 // The advisory lock that servers starting at the same time migrate under, one after the other.
 constexpr const char* kMigrationLock = "4920140";
@@ -36,41 +35,37 @@ struct Statement {
 
 std::vector<Statement> Statements() {
   const std::string columns = kGameColumns;
+  const std::string board = "SELECT " + columns + " FROM games WHERE verdict = 'accepted' ";
   return {
       {"find_hash", "SELECT id FROM games WHERE hash = $1"},
       {"queue_depth", "SELECT count(*) FROM games WHERE state <> 'checked'"},
       {"insert_game",
-       "INSERT INTO games (hash, recording, given_name, address, submitted_at, state) "
+       "INSERT INTO games (hash, given_name, name, address, submitted_at, state) "
        "VALUES ($1, $2, $3, $4, $5, 'queued') ON CONFLICT (hash) DO NOTHING RETURNING id"},
+      {"insert_recording", "INSERT INTO recordings (game_id, bytes) VALUES ($1, $2)"},
       // The oldest game that waits, or whose lease has run out; a game another checker has
       // locked right now is skipped, not waited for.
       {"claim",
        "UPDATE games SET state = 'checking', claimed_at = $1::bigint WHERE id = ("
        "SELECT id FROM games WHERE state = 'queued' OR "
        "(state = 'checking' AND claimed_at < $1::bigint - $2::bigint) "
-       "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id, recording"},
+       "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id"},
       {"finish",
-       "UPDATE games SET state = 'checked', claimed_at = NULL, verdict = $2, reason = $3, "
-       "score = $4, level = $5, speed = $6, lives_lost = $7, play_seconds = $8, "
-       "recorded_name = $9, check_seconds = $10 WHERE id = $1"},
+       "UPDATE games SET state = 'checked', checked_at = extract(epoch FROM now())::bigint, "
+       "verdict = $2, reason = $3, score = $4, level = $5, speed = $6, lives_lost = $7, "
+       "play_seconds = $8, recorded_name = $9, check_seconds = $10, "
+       "name = CASE WHEN given_name <> '' THEN given_name ELSE $11 END WHERE id = $1"},
       {"game", "SELECT " + columns + " FROM games WHERE id = $1"},
-      {"recording", "SELECT recording FROM games WHERE id = $1"},
-      {"leaderboard",
-       "SELECT " + columns +
-           " FROM games WHERE verdict = 'accepted' AND ($1::integer = 0 OR speed = $1::integer) "
-           "ORDER BY score DESC, id LIMIT $3 OFFSET $2"},
+      {"recording", "SELECT bytes FROM recordings WHERE game_id = $1"},
+      // Every speed, and one: two statements, so that each is planned for its own index.
+      {"board", board + "ORDER BY score DESC, id LIMIT $2 OFFSET $1"},
+      {"board_speed", board + "AND speed = $1 ORDER BY score DESC, id LIMIT $3 OFFSET $2"},
   };
 }
 
 std::vector<std::uint8_t> Bytes(const pqxx::field& field) {
   const pqxx::binarystring bytes(field);
   return {bytes.data(), bytes.data() + bytes.size()};
-}
-
-GameState StateFromName(const std::string& name) {
-  if (name == "checking") return GameState::Checking;
-  if (name == "checked") return GameState::Checked;
-  return GameState::Queued;
 }
 
 template <typename T>
@@ -84,7 +79,7 @@ GameRow ReadGame(const pqxx::row& row) {
   game.hash = row[1].as<std::string>();
   game.name = row[2].as<std::string>();
   game.submittedAt = row[3].as<std::int64_t>();
-  game.state = StateFromName(row[4].as<std::string>());
+  game.state = GameStateFromName(row[4].as<std::string>());
   if (game.state == GameState::Checked) {
     CheckResult result;
     result.verdict = VerdictFromName(Or<std::string>(row[5], "")).value_or(Verdict::Damaged);
@@ -152,16 +147,18 @@ class PostgresStore final : public Store {
     pqxx::connection connection(pool_.Url());
     pqxx::nontransaction(connection)
         .exec(std::string("SELECT pg_advisory_lock(") + kMigrationLock + ")");
-    pqxx::nontransaction(connection)
-        .exec0("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
-    for (const Migration& migration : Migrations(Dialect::Postgres)) {
+    pqxx::nontransaction(connection).exec(kSchemaMigrationsTable);
+    for (const Migration& migration : EmbeddedMigrations()) {
       pqxx::work work(connection);
       if (!work.exec_params("SELECT 1 FROM schema_migrations WHERE version = $1", migration.version)
                .empty()) {
         continue;
       }
-      work.exec0(migration.sql);
-      work.exec_params0("INSERT INTO schema_migrations (version) VALUES ($1)", migration.version);
+      work.exec(MigrationSql(migration, Dialect::Postgres));
+      work.exec_params0(
+          "INSERT INTO schema_migrations (version, name, applied_at) "
+          "VALUES ($1, $2, extract(epoch FROM now())::bigint)",
+          migration.version, std::string(migration.name));
       work.commit();
     }
     // Closing the connection gives the lock up too, also when a migration failed.
@@ -183,12 +180,14 @@ class PostgresStore final : public Store {
       if (work.exec_prepared1("queue_depth")[0].as<std::int64_t>() >= queueLimit) {
         return SubmitOutcome::QueueFull;
       }
-      const pqxx::binarystring recording(submission.recording.data(), submission.recording.size());
-      const pqxx::result added =
-          work.exec_prepared("insert_game", submission.hash, recording, submission.givenName,
-                             submission.address, submission.now);
+      const pqxx::result added = work.exec_prepared(
+          "insert_game", submission.hash, submission.givenName, ShownName(submission.givenName, ""),
+          submission.address, submission.now);
       if (!added.empty()) {
         id = added[0][0].as<std::int64_t>();
+        const pqxx::binarystring recording(submission.recording.data(),
+                                           submission.recording.size());
+        work.exec_prepared0("insert_recording", id, recording);
         work.commit();
         return SubmitOutcome::New;
       }
@@ -202,7 +201,10 @@ class PostgresStore final : public Store {
     return Run([&](pqxx::work& work) -> std::optional<Claimed> {
       const pqxx::result claimed = work.exec_prepared("claim", now, leaseSeconds);
       if (claimed.empty()) return std::nullopt;
-      Claimed game{claimed[0][0].as<std::int64_t>(), Bytes(claimed[0][1])};
+      Claimed game{claimed[0][0].as<std::int64_t>(), {}};
+      if (const pqxx::result bytes = work.exec_prepared("recording", game.id); !bytes.empty()) {
+        game.recording = Bytes(bytes[0][0]);
+      }
       work.commit();
       return game;
     });
@@ -212,7 +214,7 @@ class PostgresStore final : public Store {
     Run([&](pqxx::work& work) {
       work.exec_prepared0("finish", id, std::string(VerdictName(r.verdict)), r.reason, r.score,
                           r.level, r.speed, r.livesLost, r.playSeconds, r.recordedName,
-                          r.checkSeconds);
+                          r.checkSeconds, ShownName("", r.recordedName));
       work.commit();
       return 0;
     });
@@ -238,9 +240,10 @@ class PostgresStore final : public Store {
                                    std::int64_t limit) override {
     return Run([&](pqxx::work& work) {
       std::vector<GameRow> games;
-      for (const pqxx::row& row : work.exec_prepared("leaderboard", speed, offset, limit)) {
-        games.push_back(ReadGame(row));
-      }
+      const pqxx::result rows = speed == 0
+                                    ? work.exec_prepared("board", offset, limit)
+                                    : work.exec_prepared("board_speed", speed, offset, limit);
+      for (const pqxx::row& row : rows) games.push_back(ReadGame(row));
       return games;
     });
   }

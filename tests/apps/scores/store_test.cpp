@@ -4,10 +4,12 @@
 #include "apps/scores/store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +36,10 @@ void PrintTo(const Backing& backing, std::ostream* out) {
 
 std::vector<Backing> Backings() {
   std::vector<Backing> backings;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qvz-store-test-" + std::to_string(getpid()));
+  backings.push_back({"Sqlite", [folder] { std::filesystem::remove_all(folder); },
+                      [folder] { return OpenSqliteStore(folder.string()); }});
   if (const char* url = std::getenv("QVZ_POSTGRES_URL"); url != nullptr && *url != '\0') {
     const std::string database = url;
     backings.push_back({"Postgres",
@@ -69,6 +75,11 @@ CheckResult Accepted(std::int32_t score, std::int32_t speed, const std::string& 
 
 class StoreContract : public ::testing::TestWithParam<Backing> {
  protected:
+  void TearDown() override {
+    store_.reset();
+    GetParam().reset();
+  }
+
   void SetUp() override {
     GetParam().reset();
     store_ = GetParam().open();
@@ -242,6 +253,26 @@ TEST_P(StoreContract, CheckersNeverShareAGame) {
   EXPECT_EQ(times.size(), static_cast<std::size_t>(kGames));
   for (const auto& [id, count] : times) EXPECT_EQ(count, 1) << "game " << id;
   EXPECT_EQ(store_->QueueDepth(), 0);
+}
+
+// The database restarted or failed over: every pooled connection is gone, and the next calls
+// open new ones instead of failing.
+TEST(PostgresStoreTest, ConnectionsCutAreOpenedAgain) {
+  const char* url = std::getenv("QVZ_POSTGRES_URL");
+  if (url == nullptr || *url == '\0') GTEST_SKIP() << "no QVZ_POSTGRES_URL";
+  pqxx::connection admin(url);
+  pqxx::nontransaction(admin).exec("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+  const auto store = OpenPostgresStore(url);
+  store->Migrate();
+  std::int64_t id = 0;
+  ASSERT_EQ(store->Submit(Game(1), 10, id), Store::SubmitOutcome::New);
+  ASSERT_EQ(store->QueueDepth(), 1);
+  pqxx::nontransaction(admin).exec(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+      "WHERE pid <> pg_backend_pid() AND datname = current_database()");
+  EXPECT_EQ(store->QueueDepth(), 1);
+  EXPECT_EQ(store->Submit(Game(2), 10, id), Store::SubmitOutcome::New);
+  EXPECT_EQ(store->ClaimNext(100, 60)->recording, Game(1).recording);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::ValuesIn(Backings()),

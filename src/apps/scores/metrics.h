@@ -1,0 +1,34 @@
+// The server's counters in Prometheus' text format (/metrics): requests by route and status,
+// checks by verdict, the time checks take, the queue's depth.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "apps/scores/store.h"
+
+namespace qvz::scores {
+
+class Metrics {
+ public:
+  void Request(const std::string& route, int status);
+  void Check(Verdict verdict, double cpuSeconds);
+  // The whole text; `queueDepth` is read by the caller at the moment of the scrape.
+  std::string Render(std::int64_t queueDepth) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, int>, std::uint64_t> requests_;
+  std::map<std::string, std::uint64_t> checks_;
+  std::map<double, std::uint64_t> buckets_;  // check CPU seconds <= bound
+  double checkSum_ = 0;
+  std::uint64_t checkCount_ = 0;
+};
+
+// The route a path belongs to, as the request counters name it (ids and file names left out).
+std::string RouteOf(const std::string& method, const std::string& path);
+
+}  // namespace qvz::scores

@@ -1,0 +1,30 @@
+// The game's built site (build-web/site) under /play/: its files as they are, or their compressed
+// copies when the browser takes them, with a Content-Security-Policy that allows what the page
+// needs and no more. /play/config.json points the page's leaderboard at this server.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace qvz::scores {
+
+class Site {
+ public:
+  // An empty `folder`: no site, and /play/ answers 404.
+  explicit Site(std::string folder);
+  bool Served() const { return !folder_.empty(); }
+  void Register(httplib::Server& server) const;
+  // The policy of the page: script and style from the site (the page's inline style by its
+  // hash), WebAssembly compiled, requests to this server only.
+  const std::string& Policy() const { return policy_; }
+
+ private:
+  std::string folder_;
+  std::string policy_;
+};
+
+}  // namespace qvz::scores
