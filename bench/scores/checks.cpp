@@ -6,8 +6,8 @@
 //
 // First records two games of the tests' bot into OUT-FOLDER: bot-long.qvzrec (the bot plays until
 // its fifth life is lost) and one-hour.qvzrec (the same game, paused with F12 a minute in until
-// it has lasted an hour). Prints "name value" lines per recording: the verdict, the length of play, CPU
-// ms a check in-process and in the child, and the checks a core does in a second.
+// it has lasted an hour). Prints "name value" lines per recording: the verdict, the length of play,
+// CPU ms a check in-process and in the child, and the checks a core does in a second.
 #include <sys/resource.h>
 
 #include <chrono>

@@ -9,7 +9,7 @@
 // Prints "name value" lines: requests a second, p50 and p99 latency in ms, the answers by
 // status, failures (no answer, a broken one, or none in 10 s), games lost, and the CPU the
 // generator itself used (so that it is seen not to be the bottleneck). One thread, one epoll
-// loop, non-blocking sockets, one request a connection (the server closes it).
+// loop, non-blocking sockets, one request a connection.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -18,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -128,7 +130,22 @@ class Loop {
       if (n < 0) return Fail(r);
       if (n == 0) return Done(r);
       r.in.append(buffer, static_cast<std::size_t>(n));
+      if (Complete(r.in)) return Done(r);
     }
+  }
+
+  // Whether the whole answer is in: its headers and as many bytes as they announce. The client
+  // closes first, so that the loopback's closed connections wait out their time on its side,
+  // where new connections know to avoid them.
+  static bool Complete(const std::string& in) {
+    const std::size_t end = in.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    std::string head = in.substr(0, end);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t at = head.find("\r\ncontent-length:");
+    if (at == std::string::npos) return false;
+    const std::size_t length = std::strtoul(head.c_str() + at + 17, nullptr, 10);
+    return in.size() >= end + 4 + length;
   }
 
   bool Done(Request& r) {
@@ -201,14 +218,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-    if (arg == "--port") port = std::stoi(value());
-    else if (arg == "--seconds") seconds = std::stod(value());
-    else if (arg == "--submitters") submitters = std::stoi(value());
-    else if (arg == "--readers") readers = std::stoi(value());
-    else if (arg == "--addresses") addresses = std::stoi(value());
+    if (arg == "--port")
+      port = std::stoi(value());
+    else if (arg == "--seconds")
+      seconds = std::stod(value());
+    else if (arg == "--submitters")
+      submitters = std::stoi(value());
+    else if (arg == "--readers")
+      readers = std::stoi(value());
+    else if (arg == "--addresses")
+      addresses = std::stoi(value());
     else {
       std::ifstream file(arg, std::ios::binary);
-      recordings.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      recordings.emplace_back(std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>());
     }
   }
   if (port == 0 || recordings.empty()) {
@@ -243,6 +266,10 @@ int main(int argc, char** argv) {
   maker.StartLookups();
   Loop lookups(port, maker);
   lookups.Run({{Kind::Lookup, 50}}, 0);
+  for (const auto& [status, count] : lookups.tallies[Kind::Lookup].statuses) {
+    std::printf("lookup_status_%d %ld\n", status, count);
+  }
+  std::printf("lookup_failures %ld\n", lookups.tallies[Kind::Lookup].failures);
   std::printf("games_taken %zu\n", maker.Taken());
   std::printf("games_lost %ld\n", maker.Lost());
   return 0;

@@ -10,12 +10,13 @@ namespace qvz::bench {
 
 namespace {
 
-std::string Body(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string Body(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 }  // namespace
 
-RequestMaker::RequestMaker(const std::vector<std::vector<std::uint8_t>>& recordings,
-                           int addresses)
+RequestMaker::RequestMaker(const std::vector<std::vector<std::uint8_t>>& recordings, int addresses)
     : recordings_(recordings), addresses_(addresses) {}
 
 // The game ignores blanks before its command line: a copy with one more blank there is another
@@ -33,7 +34,7 @@ std::vector<std::uint8_t> RequestMaker::Variant() {
 }
 
 std::string RequestMaker::Make(Kind kind, int slot) {
-  const std::string host = "Host: 127.0.0.1\r\nConnection: close\r\n";
+  const std::string host = "Host: 127.0.0.1\r\n";
   switch (kind) {
     case Kind::Submit: {
       const std::string body = Body(Variant());
@@ -44,8 +45,7 @@ std::string RequestMaker::Make(Kind kind, int slot) {
     case Kind::Read:
       return "GET /api/leaderboard HTTP/1.1\r\n" + host + "\r\n";
     case Kind::Lookup:
-      return "GET /api/games/" + std::to_string(taken_[next_++]) + " HTTP/1.1\r\n" + host +
-             "\r\n";
+      return "GET /api/games/" + std::to_string(taken_[next_++]) + " HTTP/1.1\r\n" + host + "\r\n";
   }
   return "";
 }

@@ -97,7 +97,7 @@ GameRow ReadGame(const pqxx::row& row) {
 }
 
 // Connections kept open between calls; a call takes one (or opens one) and gives it back
-// unless it broke.
+// unless it broke. There are never more than the threads that call the store at one time.
 class Pool {
  public:
   explicit Pool(std::string url) : url_(std::move(url)) {}
@@ -121,13 +121,12 @@ class Pool {
   void Give(std::unique_ptr<pqxx::connection> connection) {
     if (!connection->is_open()) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (idle_.size() < kMaxIdle) idle_.push_back(std::move(connection));
+    idle_.push_back(std::move(connection));
   }
 
   const std::string& Url() const { return url_; }
 
  private:
-  static constexpr std::size_t kMaxIdle = 32;
   std::string url_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<pqxx::connection>> idle_;
