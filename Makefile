@@ -5,6 +5,7 @@
 #   make bench    the benchmarks and whole-program measurements (docs/performance.md), and
 #                 the score server's (docs/scores.md)
 #   make docs     the README's table of settings and the man page, from the settings table
+#   make scores   the score server with the game's site on 127.0.0.1:8090 (SCORES_PORT)
 #   make lint     clang-format over the tracked C++ files, clang-tidy (.clang-tidy) over src/
 # Each build folder is configured from its preset in CMakePresets.json (program and default:
 # build/; sanitize: build-sanitize/; fuzz: build-fuzz/; web: build-web/). BUILD=DIR puts them in
@@ -17,7 +18,8 @@ ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps \
-        web-build-deps serve-web web-check web-bench torture lint bench-scores
+        web-build-deps serve-web web-check web-bench torture lint scores deps-scores \
+        bench-scores
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -132,6 +134,21 @@ web-check: web web-deps
 
 web-bench: web web-deps
 	QVZ_SITE=$(abspath $(WEB_BUILD))/site node bench/web_bench.mjs
+
+# The score server (docs/scores.md) with the game's site under /play/, on 127.0.0.1:SCORES_PORT,
+# its games in SQLite in ./scores-data; SCORES_ARGS adds options (qvz-scores --help).
+SCORES_PORT ?= 8090
+SCORES_ARGS ?=
+deps-scores:
+	@bash scripts/install-deps.sh scores
+
+scores: deps-scores web
+	cmake -B $(BUILD) -DQVZ_SCORES=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target qvz-scores
+	@echo "qvz-scores: the leaderboard at http://127.0.0.1:$(SCORES_PORT)/, the game at" \
+	  "http://127.0.0.1:$(SCORES_PORT)/play/ (Ctrl+C ends it)"
+	./$(BUILD)/qvz-scores --listen 127.0.0.1:$(SCORES_PORT) --data-dir scores-data \
+	  --site $(WEB_BUILD)/site $(SCORES_ARGS)
 
 docs: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target settingsdoc

@@ -3,7 +3,8 @@
 # the X server (bench/map_wait.c, which watches the root window before it forks), for qvz and,
 # in the same run and under the same server, for DOSBox at its prompt. Launches each STARTS
 # times (default 20), one after the other in turn, on a bare Xvfb (no window manager), with
-# SDL's dummy sound driver; all but the first start of qvz find their setup file. DOSBox is
+# SDL's dummy sound driver, as a user other than root (bench/as_player.sh); all but the first
+# start of qvz find their setup file and Xlib's compose cache. DOSBox is
 # installed with apt-get when it is missing (root only). Prints "window_map_ms MEDIAN",
 # "window_map_ms_max MAX", "dosbox_map_ms MEDIAN" and "dosbox_map_ms_max MAX".
 # Usage: bash bench/window_map.sh path/to/qvz [STARTS]
@@ -25,6 +26,8 @@ cc -O2 -o "$map_wait" "$here/map_wait.c" -lX11 || e2e_fail "map_wait does not bu
 e2e_start_x
 export SDL_AUDIODRIVER=dummy HOME=$E2E_TMP/home QVZ_SCALE=1
 mkdir -p "$HOME"
+# shellcheck source=bench/as_player.sh
+source "$here/as_player.sh"
 median() {
   sort -n | awk -v name="$1" '{ v[NR] = $1 }
     END { printf "%s %.1f\n%s_max %.1f\n", name, (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2, name, v[NR] }'
@@ -32,10 +35,10 @@ median() {
 : >"$E2E_TMP/qvz.txt"
 : >"$E2E_TMP/dosbox.txt"
 for i in $(seq "$starts"); do
-  (cd "$E2E_WORKDIR" && "$map_wait" 20 "$QVZ") >>"$E2E_TMP/qvz.txt" 2>>"$E2E_LOG" ||
-    e2e_fail "start $i of qvz: no window"
-  (cd "$E2E_WORKDIR" && "$map_wait" 20 dosbox) >>"$E2E_TMP/dosbox.txt" 2>>"$E2E_LOG" ||
-    e2e_fail "start $i of dosbox: no window"
+  (cd "$E2E_WORKDIR" && "${AS_PLAYER[@]}" "$map_wait" 20 "$QVZ") >>"$E2E_TMP/qvz.txt" \
+    2>>"$E2E_LOG" || e2e_fail "start $i of qvz: no window"
+  (cd "$E2E_WORKDIR" && "${AS_PLAYER[@]}" "$map_wait" 20 dosbox) >>"$E2E_TMP/dosbox.txt" \
+    2>>"$E2E_LOG" || e2e_fail "start $i of dosbox: no window"
 done
 median window_map_ms <"$E2E_TMP/qvz.txt"
 median dosbox_map_ms <"$E2E_TMP/dosbox.txt"

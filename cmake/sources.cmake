@@ -87,6 +87,8 @@ qvz_part(qvz_replay hosts/replay LINKS qvz_machine SOURCES
   recording_files.cpp
   replay_backend.cpp
   replay_format.cpp)
+# A recording names the version of the program that made it.
+target_compile_definitions(qvz_replay PRIVATE QVZ_VERSION="${PROJECT_VERSION}")
 
 # A run carried out as it is, recorded or replayed: what every start hands the program to.
 qvz_part(qvz_session apps/session LINKS qvz_program qvz_headless qvz_replay SOURCES session.cpp)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing qvz need; with `run`, only
-# those that building and running the program need (make run).
+# those that building and running the program need (make run); with `scores`, those and what the
+# score server needs (make scores).
 # Only packages that are missing are fetched; runs as root or through sudo.
 set -euo pipefail
 packages=(
@@ -8,13 +9,18 @@ packages=(
   libsdl2-dev libcups2-dev libpng-dev zlib1g-dev
   console-setup-linux unifont
 )
-if [ "${1:-}" != run ]; then
+# The score server: HTTP, SQLite, PostgreSQL's client, SHA-256.
+scores_packages=(libcpp-httplib-dev libsqlite3-dev libssl-dev libpqxx-dev)
+if [ "${1:-}" = scores ]; then
+  packages+=("${scores_packages[@]}")
+elif [ "${1:-}" != run ]; then
   packages+=(
+    "${scores_packages[@]}" curl
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
     cups cups-bsd python3 sox clang clang-format clang-tidy libclang-rt-14-dev
     desktop-file-utils appstream
-    libpqxx-dev postgresql-15 postgresql-client-15
+    postgresql-15 postgresql-client-15
   )
 fi
 missing=()

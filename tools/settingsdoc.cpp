@@ -125,6 +125,11 @@ std::string ManPage() {
           Roff(
               "A screenshot, in the screenshot folder (--screenshot-dir; with --desktop the qvz "
               "folder of the pictures folder).") +
+          "\n.TP\n.B ~/.cache/qvz/compose/\n" +
+          Roff(
+              "Xlib's compose table, parsed, so that later starts need not parse it again "
+              "($XDG_CACHE_HOME/qvz/compose when that is set; none when XCOMPOSECACHE is set or "
+              "~/.compose-cache exists, nor for root).") +
           "\n";
   text += ".SH EXIT STATUS\n";
   for (const auto& [status, meaning] : qvz::kExitStatuses) {

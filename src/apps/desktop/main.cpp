@@ -1,10 +1,13 @@
 // qvz: starts the game in a window on the desktop.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "apps/desktop/compose_cache.h"
 #include "apps/desktop/folders.h"
 #include "apps/desktop/settings.h"
 #include "apps/session/session.h"
@@ -84,6 +87,9 @@ int main(int argc, char** argv) {
     case qvz::CommandLine::Action::Run:
       break;
   }
+  // Xlib's parse of the compose table is the longest step before the window shows: from the
+  // second start on it is read from the cache.
+  qvz::UseComposeCache(qvz::SystemEnvironment(), ::geteuid() == 0);
   qvz::Settings settings = command.settings;
   bool setupFileTold = false;
   const qvz::Folders folders = ChooseFolders(settings, setupFileTold);

@@ -7,7 +7,7 @@
 #include "apps/session/session.h"
 #include "hosts/headless/headless_backend.h"
 #include "hosts/replay/zlib_deflate.h"
-#include "machine/cp437.h"
+#include "machine/page_text.h"
 #include "state/game.h"
 
 namespace qvz::scores {
@@ -40,24 +40,6 @@ class CheckWindow : public HeadlessBackend {
   int linesAfterEnd = 0;
 };
 
-std::string Utf8(const std::string& cp437) {
-  std::string out;
-  for (unsigned char c : cp437) {
-    const char32_t u = kCp437ToUnicode[c];
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The name typed into the high-score table, once the run went on to ask for the comment (by
 // then the name is in its entry): the lowest entry with the game's score, since the new entry
 // goes below those with an equal score and above those with less.
@@ -69,7 +51,7 @@ std::string TypedName(const Game& g, int linesAfterEnd) {
     std::string name = entry.name;
     name.erase(name.find_last_not_of(' ') + 1);
     name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
-    return Utf8(name);
+    return PageTextUtf8(name);
   }
   return "";
 }
@@ -91,6 +73,8 @@ CheckResult CheckRecording(const std::vector<std::uint8_t>& file) {
     r.reason = "the recording " + problem;
     return r;
   }
+  const bool otherVersion =
+      !recording.programVersion.empty() && recording.programVersion != ProgramVersion();
   CheckWindow window;
   bool finished = false;
   bool ended = false;
@@ -110,7 +94,9 @@ CheckResult CheckRecording(const std::vector<std::uint8_t>& file) {
       ReplayRecording(window, std::move(recording), "the game", false, messages, hooks);
   r.playSeconds = window.Now();
   if (status == kReplayFailedStatus || !finished) {
-    r.verdict = Verdict::NotAsRecorded;
+    // A game of another version that does not replay here is refused as such: a change of the
+    // game's behaviour between versions, not a forgery, may be why.
+    r.verdict = otherVersion ? Verdict::OtherVersion : Verdict::NotAsRecorded;
     std::string text = messages.str();
     const std::string prefix = "qvz: ";
     if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());

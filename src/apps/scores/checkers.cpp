@@ -44,7 +44,7 @@ void Checkers::Stop() {
 }
 
 std::int64_t Checkers::LeaseSeconds() const {
-  return static_cast<std::int64_t>(std::ceil(limits_.wallSeconds)) * 2 + 10;
+  return static_cast<std::int64_t>(std::ceil(limits_.wallSeconds)) + 10;
 }
 
 void Checkers::Run() {

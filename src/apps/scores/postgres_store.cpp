@@ -48,7 +48,7 @@ std::vector<Statement> Statements() {
       {"claim",
        "UPDATE games SET state = 'checking', claimed_at = $1::bigint WHERE id = ("
        "SELECT id FROM games WHERE state = 'queued' OR "
-       "(state = 'checking' AND claimed_at < $1::bigint - $2::bigint) "
+       "(state = 'checking' AND claimed_at <= $1::bigint - $2::bigint) "
        "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id"},
       {"finish",
        "UPDATE games SET state = 'checked', checked_at = extract(epoch FROM now())::bigint, "

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -51,7 +52,14 @@ void SetLimit(int resource, rlim_t value) {
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(kNoSandbox);
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0 || dup2(null, 2) < 0) _exit(kNoSandbox);
-  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  // Nothing of the server's goes along: its database, its clients' sockets.
+  if (close_range(3, ~0U, 0) != 0) {
+    rlimit open{};
+    getrlimit(RLIMIT_NOFILE, &open);
+    for (rlim_t fd = 3; fd < open.rlim_cur && fd < (rlim_t{1} << 20); ++fd) {
+      close(static_cast<int>(fd));
+    }
+  }
   if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(kNoSandbox);
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(kNoSandbox);
   const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds),
@@ -63,8 +71,14 @@ void SetLimit(int resource, rlim_t value) {
 #endif
   SetLimit(RLIMIT_FSIZE, 0);
   SetLimit(RLIMIT_CORE, 0);
-  char* const noEnvironment[] = {nullptr};
-  execve(program, argv, noEnvironment);
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at the end needs files, which the child may not open.
+  char detectLeaks[] = "ASAN_OPTIONS=detect_leaks=0";
+  char* const environment[] = {detectLeaks, nullptr};
+#else
+  char* const environment[] = {nullptr};
+#endif
+  execve(program, argv, environment);
   _exit(kNoSandbox);
 }
 
@@ -221,8 +235,11 @@ int CheckChildMain() {
 
 int SandboxProbeMain(const std::vector<std::string>& arguments) {
   if (arguments.size() != 2) return 1;
+  // Nothing the server had open came along.
+  int inherited = 0;
+  for (int fd = 3; fd < 4096; ++fd) inherited += fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+  std::string report = "inherited " + std::to_string(inherited) + "\n";
   // The network first, with files still allowed: the namespace alone has to keep it out.
-  std::string report;
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;

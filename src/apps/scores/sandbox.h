@@ -30,7 +30,8 @@ CheckResult CheckInChild(const std::vector<std::uint8_t>& recording, const Check
                          const std::string& program = "/proc/self/exe");
 
 // What a child of `program` started as the checker's is could do: the lines its probe wrote
-// ("connect ..." to 127.0.0.1:`port`, "open ..." of `path`, each "ok" or why not). For the test
+// ("inherited N", the server's files it found open; "connect ..." to 127.0.0.1:`port`, "open ..."
+// of `path`, each "ok" or why not). For the test
 // of the sandbox, and for the server's start, which refuses to check without one.
 std::string ProbeSandbox(int port, const std::string& path,
                          const std::string& program = "/proc/self/exe");

@@ -20,7 +20,7 @@ constexpr const char* kPagePolicy =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
     "base-uri 'none'; frame-ancestors 'none'";
 
-constexpr int kThreads = 64;
+constexpr int kThreads = 256;
 constexpr time_t kReadTimeout = 10;
 constexpr time_t kWriteTimeout = 10;
 constexpr time_t kKeepAlive = 5;
@@ -245,7 +245,7 @@ void HttpServer::Impl::Routes() {
     res.set_content(text + "\n", "text/plain; charset=utf-8");
   });
   server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr& e) {
         try {
           std::rethrow_exception(e);
         } catch (const std::exception& error) {

@@ -83,6 +83,17 @@ Site::Site(std::string folder) : folder_(std::move(folder)) {
 }
 
 void Site::Register(httplib::Server& server) const {
+  // The browser asks every page's server for an icon: the game's, or none.
+  server.Get("/favicon.ico", [this](const httplib::Request&, httplib::Response& res) {
+    std::error_code ec;
+    const fs::path icon = fs::path(folder_) / "qvz.png";
+    if (!Served() || !fs::is_regular_file(icon, ec)) {
+      res.status = 204;
+      return;
+    }
+    res.set_header("Cache-Control", "max-age=86400");
+    res.set_content(ReadFile(icon), "image/png");
+  });
   server.Get("/play",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
   server.Get(R"(/play/(.*))", [this](const httplib::Request& req, httplib::Response& res) {

@@ -98,7 +98,7 @@ class SqliteStore : public Store {
     Transaction t(*c);
     Statement next(*c,
                    "SELECT id FROM games WHERE state = 'queued' "
-                   "OR (state = 'checking' AND claimed_at < ?) ORDER BY id LIMIT 1");
+                   "OR (state = 'checking' AND claimed_at <= ?) ORDER BY id LIMIT 1");
     next.Bind(1, now - leaseSeconds);
     if (!next.Step()) return std::nullopt;
     Claimed claimed;

@@ -66,6 +66,14 @@ std::string Differences(const RunEnding& replayed, const RunEnding& recorded) {
   return text;
 }
 
+// Why a replay may differ: the recording was made by another version of the program. Empty when
+// the recording names none (format 1) or this very version.
+std::string OtherVersion(const std::string& recordedBy) {
+  if (recordedBy.empty() || recordedBy == ProgramVersion()) return "";
+  return "; it was recorded by qvz " + recordedBy + ", this is qvz " +
+         std::string(ProgramVersion());
+}
+
 int Replay(Backend& window, const RunOptions& options, const Recordings& recordings,
            std::ostream& messages, const RunHooks& hooks) {
   Recording recording;
@@ -86,6 +94,7 @@ int ReplayRecording(Backend& window, Recording recording, const std::string& pat
   HeadlessBackend headless;
   headless.SetKeepHistory(false);
   const RunEnding recorded = recording.ending;
+  const std::string otherVersion = OtherVersion(recording.programVersion);
   ReplayBackend replay(fast ? static_cast<Backend&>(headless) : window, std::move(recording.body),
                        fast ? ReplayPace::Fast : ReplayPace::Recorded);
   RunEnding ending;
@@ -94,7 +103,8 @@ int ReplayRecording(Backend& window, Recording recording, const std::string& pat
     status = Play(replay, recording.commandTail, hooks, ending);
   } catch (const ReplayMismatch& mismatch) {
     messages << "qvz: the replay of " << path
-             << " went another way than its recording: " << mismatch.message << "\n";
+             << " went another way than its recording: " << mismatch.message << otherVersion
+             << "\n";
     return kReplayFailedStatus;
   }
   if (replay.StoppedByPlayer()) {
@@ -102,13 +112,14 @@ int ReplayRecording(Backend& window, Recording recording, const std::string& pat
     return status;
   }
   if (!replay.Finished()) {
-    messages << "qvz: the replay of " << path << " ended before its recording did\n";
+    messages << "qvz: the replay of " << path << " ended before its recording did" << otherVersion
+             << "\n";
     return kReplayFailedStatus;
   }
   const std::string differences = Differences(ending, recorded);
   if (!differences.empty()) {
     messages << "qvz: the replay of " << path << " did not end as recorded: " << differences
-             << "\n";
+             << otherVersion << "\n";
     return kReplayFailedStatus;
   }
   messages << "qvz: the replay of " << path << " ended as recorded (score " << ending.score

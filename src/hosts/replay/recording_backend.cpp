@@ -49,7 +49,7 @@ RecordWriter& RecordingBackend::Next() {
 
 Recording RecordingBackend::Finish(const RunEnding& ending) {
   Next();
-  return Recording{commandTail_, writer_.Out(), ending};
+  return Recording{commandTail_, writer_.Out(), ending, std::string(ProgramVersion())};
 }
 
 void RecordingBackend::Answer(AnswerKind kind, unsigned value) {

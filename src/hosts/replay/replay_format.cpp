@@ -50,6 +50,10 @@ std::uint32_t ScreenHash(const Screen& screen) {
   return Crc32(bytes.data(), bytes.size());
 }
 
+std::string_view ProgramVersion() {
+  return QVZ_VERSION;
+}
+
 double MicrosToSeconds(std::int64_t micros) {
   return static_cast<double>(micros) / 1e6;
 }
@@ -99,6 +103,10 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& recording, const Defl
   out.push_back(static_cast<std::uint8_t>(kRecordingVersion & 0xFF));
   out.push_back(static_cast<std::uint8_t>(kRecordingVersion >> 8));
   PutUint32(out, static_cast<std::uint32_t>(raw.size()));
+  const std::size_t versionSize = std::min(recording.programVersion.size(), kMaxProgramVersionSize);
+  out.push_back(static_cast<std::uint8_t>(versionSize));
+  out.insert(out.end(), recording.programVersion.begin(),
+             recording.programVersion.begin() + static_cast<std::ptrdiff_t>(versionSize));
   // The clock and key records repeat themselves tick after tick: deflate shrinks them tenfold.
   deflate.Pack(raw.data(), raw.size(), out);
   PutUint32(out, static_cast<std::uint32_t>(recording.ending.status));
@@ -123,9 +131,9 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, const Deflate& defla
     return false;
   }
   const unsigned version = file[6] | (file[7] << 8);
-  if (version != kRecordingVersion) {
-    problem = "is in recording format " + std::to_string(version) + "; this qvz reads format " +
-              std::to_string(kRecordingVersion);
+  if (version < kOldestRecordingVersion || version > kRecordingVersion) {
+    problem = "is in recording format " + std::to_string(version) + "; this qvz reads formats " +
+              std::to_string(kOldestRecordingVersion) + " to " + std::to_string(kRecordingVersion);
     return false;
   }
   if (file.size() < kRecordingHeaderSize + kRecordingFooterSize ||
@@ -135,6 +143,23 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, const Deflate& defla
   }
   const std::uint32_t rawSize = GetUint32(&file[8]);
   const std::size_t footer = file.size() - kRecordingFooterSize;
+  std::size_t records = kRecordingHeaderSize;
+  std::string programVersion;
+  if (version >= 2) {
+    const std::size_t versionSize = file[kRecordingHeaderSize];
+    const auto* text = reinterpret_cast<const char*>(&file[kRecordingHeaderSize + 1]);
+    records = kRecordingHeaderSize + 1 + versionSize;
+    if (versionSize > kMaxProgramVersionSize || records > footer) {
+      problem = "is damaged (its program version runs past its end)";
+      return false;
+    }
+    programVersion.assign(text, versionSize);
+    if (!std::all_of(programVersion.begin(), programVersion.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F; })) {
+      problem = "is damaged (its program version is not text)";
+      return false;
+    }
+  }
   if (rawSize > kMaxRecordsSize) {
     problem = "is damaged (it claims more records than any game makes)";
     return false;
@@ -142,7 +167,7 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, const Deflate& defla
   // The records go straight into the recording's body; the command line before them is then
   // moved out of the way in place, so the records exist once.
   std::vector<std::uint8_t>& raw = out.body;
-  if (!deflate.Unpack(&file[kRecordingHeaderSize], footer - kRecordingHeaderSize, rawSize, raw)) {
+  if (!deflate.Unpack(&file[records], footer - records, rawSize, raw)) {
     raw.clear();
     raw.shrink_to_fit();
     problem = "is damaged (its records do not unpack)";
@@ -157,6 +182,7 @@ bool DecodeRecording(const std::vector<std::uint8_t>& file, const Deflate& defla
     problem = "is damaged (its command line runs past its end)";
     return false;
   }
+  out.programVersion = std::move(programVersion);
   out.commandTail.assign(reinterpret_cast<const char*>(tail), tailSize);
   raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(r.Position()));
   out.ending.status = static_cast<std::int32_t>(GetUint32(&file[footer]));

@@ -14,10 +14,14 @@
 namespace qvz {
 
 inline constexpr std::string_view kRecordingMagic = "QVZREC";
-inline constexpr std::uint16_t kRecordingVersion = 1;
-// Header: magic, version and the size of the records unpacked. Footer: status, score, screen
-// hash and the checksum.
+// The format this program writes; it reads format 1 too, which names no program version.
+inline constexpr std::uint16_t kRecordingVersion = 2;
+inline constexpr std::uint16_t kOldestRecordingVersion = 1;
+// Header: magic, format and the size of the records unpacked; from format 2 on, the program
+// version that made the recording follows (a byte with its length, then its text). Footer: status,
+// score, screen hash and the checksum.
 inline constexpr std::size_t kRecordingHeaderSize = 12;
+inline constexpr std::size_t kMaxProgramVersionSize = 64;
 inline constexpr std::size_t kRecordingFooterSize = 16;
 
 // The records of a day of play and then some: a second of play makes about 0.4 KB of them (the
@@ -27,8 +31,8 @@ inline constexpr std::uint32_t kMaxRecordsSize = 36u << 20;
 // The most that deflate makes of that many bytes (zlib's compressBound), with header and footer:
 // a larger file cannot be a recording.
 inline constexpr std::uintmax_t kMaxRecordingSize =
-    kRecordingHeaderSize + kMaxRecordsSize + (kMaxRecordsSize >> 12) + (kMaxRecordsSize >> 14) +
-    (kMaxRecordsSize >> 25) + 13 + kRecordingFooterSize;
+    kRecordingHeaderSize + 1 + kMaxProgramVersionSize + kMaxRecordsSize + (kMaxRecordsSize >> 12) +
+    (kMaxRecordsSize >> 14) + (kMaxRecordsSize >> 25) + 13 + kRecordingFooterSize;
 
 // What a record answers: the low three bits of its first number.
 enum class RecordTag : std::uint8_t {
@@ -57,7 +61,12 @@ struct Recording {
   std::string commandTail;
   std::vector<std::uint8_t> body;  // the records, in call order
   RunEnding ending;
+  // The version of the program that made it (ProgramVersion); empty for a format 1 file.
+  std::string programVersion;
 };
+
+// The running program's version, as a recording names it.
+std::string_view ProgramVersion();
 
 // CRC-32 (the one of zip and PNG), continued from `crc`.
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
@@ -68,7 +77,7 @@ std::uint32_t ScreenHash(const Screen& screen);
 // replayed game computes with the very same values.
 double MicrosToSeconds(std::int64_t micros);
 
-// The file of a recording, its records packed by `deflate`.
+// The file of a recording in this program's format, its records packed by `deflate`.
 std::vector<std::uint8_t> EncodeRecording(const Recording& recording, const Deflate& deflate);
 // False, with a sentence for the terminal in `problem`, for a file that is not a recording this
 // program can read, or one that is damaged or cut short.

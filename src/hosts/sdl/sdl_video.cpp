@@ -193,7 +193,9 @@ bool SdlVideo::Open() {
     EnterFullscreen();
     SDL_ShowWindow(window_);
   }
-  Repaint();
+  // The window is painted with the first picture: painting it black now would only make the
+  // first present wait for a picture nobody sees.
+  painted_ = false;
   return true;
 }
 
@@ -211,13 +213,16 @@ void SdlVideo::Present(const Screen& screen, const Rect& dirty) {
     palette_ = screen.Palette();
     area = Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
   }
-  if (area.Empty()) return;
+  if (area.Empty() && painted_) return;
   const size_t width = static_cast<size_t>(area.x2 - area.x1 + 1);
   for (int y = area.y1; y <= area.y2; ++y) {
     const size_t at = static_cast<size_t>(y * kScreenWidth + area.x1);
     std::memcpy(&attributes_[at], screen.Pixels() + at, width);
   }
-  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+  if (!painted_) {
+    // The first picture fills the whole window, the bars beside it too.
+    Repaint();
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
     const Layout layout = CurrentLayout(surface);
     const SDL_Rect shown = Blit(surface, layout, area);
     if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
@@ -324,6 +329,7 @@ void SdlVideo::Repaint() {
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   Blit(surface, CurrentLayout(surface), Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1});
   SDL_UpdateWindowSurface(window_);
+  painted_ = true;
 }
 
 void SdlVideo::ToggleFullscreen() {

@@ -88,6 +88,8 @@ class SdlVideo {
   // The last picture shown, kept for repainting after an expose or a resize.
   std::vector<std::uint8_t> attributes_;
   std::array<PaletteEntry, 16> palette_{};
+  // Whether the window has been painted whole since it opened.
+  bool painted_ = false;
 };
 
 }  // namespace qvz

@@ -28,13 +28,30 @@ struct Outcome {
   std::string messages;
 };
 
-// A recording's file with the header's claimed size of the records set to `claim`, and the
-// checksum made to match.
-std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> file, std::uint32_t claim) {
-  for (int i = 0; i < 4; ++i) file[8 + i] = static_cast<std::uint8_t>(claim >> (8 * i));
+// A recording's file with its checksum made to match what it holds.
+std::vector<std::uint8_t> Sealed(std::vector<std::uint8_t> file) {
   const std::uint32_t crc = Crc32(file.data(), file.size() - 4);
   for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   return file;
+}
+
+// A recording's file with the header's claimed size of the records set to `claim`.
+std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> file, std::uint32_t claim) {
+  for (int i = 0; i < 4; ++i) file[8 + i] = static_cast<std::uint8_t>(claim >> (8 * i));
+  return Sealed(std::move(file));
+}
+
+// The header of a file in this program's format: up to the packed records.
+std::size_t HeaderSize(const std::vector<std::uint8_t>& file) {
+  return kRecordingHeaderSize + 1 + file[kRecordingHeaderSize];
+}
+
+// The same recording as format 1 wrote it: no program version.
+std::vector<std::uint8_t> FormatOne(std::vector<std::uint8_t> file) {
+  file.erase(file.begin() + kRecordingHeaderSize,
+             file.begin() + static_cast<std::ptrdiff_t>(HeaderSize(file)));
+  file[6] = 1;
+  return Sealed(std::move(file));
 }
 
 std::uint32_t ClaimOf(const std::vector<std::uint8_t>& file) {
@@ -162,12 +179,16 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
   auto flipped = good;
   flipped[flipped.size() / 2] ^= 0x10;
   auto newer = good;
-  newer[6] = 2;
-  const std::uint32_t crc = Crc32(newer.data(), newer.size() - 4);
-  for (int i = 0; i < 4; ++i)
-    newer[newer.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  newer[6] = 3;
+  newer = Sealed(newer);
+  // The program version's length runs past the records, or its text is no text.
+  auto longVersion = good;
+  longVersion[kRecordingHeaderSize] = 200;
+  auto binaryVersion = good;
+  binaryVersion[kRecordingHeaderSize + 1] = '\n';
   // The checksum is right but what it covers is no deflated data.
-  std::vector<std::uint8_t> garbled(good.begin(), good.begin() + 12);
+  std::vector<std::uint8_t> garbled(good.begin(),
+                                    good.begin() + static_cast<std::ptrdiff_t>(HeaderSize(good)));
   garbled.insert(garbled.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   const std::uint32_t crc2 = Crc32(garbled.data(), garbled.size());
   for (int i = 0; i < 4; ++i) garbled.push_back(static_cast<std::uint8_t>(crc2 >> (8 * i)));
@@ -194,7 +215,9 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
       {"the magic alone", {'Q', 'V', 'Z', 'R', 'E', 'C'}, "is cut short"},
       {"cut short", {good.begin(), good.end() - 5}, "is damaged or cut short"},
       {"one byte changed", flipped, "is damaged or cut short"},
-      {"a newer format", newer, "is in recording format 2; this qvz reads format 1"},
+      {"a newer format", newer, "is in recording format 3; this qvz reads formats 1 to 2"},
+      {"a program version past the end", Sealed(longVersion), "program version runs past"},
+      {"a program version that is no text", Sealed(binaryVersion), "program version is not text"},
       {"records that do not unpack", garbled, "its records do not unpack"},
       {"a claim of 512 MiB", Claiming(good, 512u << 20), "claims more records"},
       {"a claim of 4 GiB", Claiming(good, 0xFFFFFFFF), "claims more records"},
@@ -213,6 +236,33 @@ TEST_F(ReplayTest, FilesThatAreNoRecordingOrDamagedAreRefusedInOneSentence) {
     EXPECT_EQ(std::count(outcome.messages.begin(), outcome.messages.end(), '\n'), 1) << c.what;
   }
   EXPECT_EQ(Replay(good).status, 0);
+}
+
+// A recording names the version of the program that made it; one of format 1, which names none,
+// still replays. A replay that does not end as recorded says when another version made it.
+TEST_F(ReplayTest, ARecordingNamesTheProgramVersionThatMadeIt) {
+  EXPECT_EQ(game.programVersion, ProgramVersion());
+  EXPECT_FALSE(ProgramVersion().empty());
+  const std::vector<std::uint8_t> good = EncodeRecording(game, *recordings.deflate);
+  Recording old;
+  std::string problem;
+  ASSERT_TRUE(DecodeRecording(FormatOne(good), *recordings.deflate, old, problem)) << problem;
+  EXPECT_EQ(old.programVersion, "");
+  EXPECT_EQ(old.body, game.body);
+  EXPECT_NE(Replay(FormatOne(good)).messages.find("ended as recorded"), std::string::npos);
+
+  const auto made = [this](const std::string& version, int extraScore) {
+    Recording r = game;
+    r.programVersion = version;
+    r.ending.score += extraScore;
+    return Replay(EncodeRecording(r, *recordings.deflate)).messages;
+  };
+  const std::string note = ", this is qvz " + std::string(ProgramVersion()) + "\n";
+  EXPECT_TRUE(made("0.9.1", 1).ends_with("; it was recorded by qvz 0.9.1" + note))
+      << made("0.9.1", 1);
+  EXPECT_NE(made("0.9.1", 0).find("ended as recorded"), std::string::npos);
+  EXPECT_EQ(made(std::string(ProgramVersion()), 1).find("recorded by"), std::string::npos);
+  EXPECT_EQ(made("", 1).find("recorded by"), std::string::npos);
 }
 
 // A file larger than any recording is refused before a byte of it is read.
