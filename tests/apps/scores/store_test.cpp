@@ -19,6 +19,10 @@ struct Backing {
   std::function<std::unique_ptr<Store>(const std::filesystem::path& folder)> open;
 };
 
+void PrintTo(const Backing& backing, std::ostream* out) {
+  *out << backing.name;
+}
+
 class StoreTest : public ::testing::TestWithParam<Backing> {
  protected:
   void SetUp() override {
