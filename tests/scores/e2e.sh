@@ -5,6 +5,7 @@
 #   their reason, and the server stays up; the same recording twice is one game;
 # - names, the body limit, the per-address limit and the queue limit answer as they should;
 # - kill -9 of the server during a check loses nothing: the check is done after the restart;
+# - a checker of its own (--checker-only) checks what a server without checkers took;
 # - /healthz, /metrics, the pages and their policy; SIGTERM ends the server with status 0;
 # - the leaderboard in headless Chromium (web/tests/scores_test.mjs), where its packages are.
 #
@@ -19,8 +20,10 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 replays=$source_dir/tests/replays
 work=$(mktemp -d)
 server_pid=
+checker_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill -9 "$server_pid" 2>/dev/null || true
+  [ -n "$checker_pid" ] && kill -9 "$checker_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -203,13 +206,19 @@ game=$(curl -s "$url/api/games/$long")
 expect_game "$long" no-game-end 0 long
 stop_server
 
-# --- A full queue -------------------------------------------------------------------------------
+# --- A full queue; a checker of its own ----------------------------------------------------------
 start_server --checkers 0 --queue-limit 1
 printf 'queued %s' "$(date +%s%N)" > "$work/first"
 printf 'turned away %s' "$(date +%s%N)" > "$work/second"
-submitted "$work/first" > /dev/null  # no checker: it waits
+first=$(submitted "$work/first")  # no checker: it waits
 answer=$(submit "$work/second")
 [ "$(head -n 1 <<< "$answer")" = 503 ] || fail "a full queue answered $answer"
 grep -qi '^retry-after: [1-9]' "$work/headers" || fail "503 without Retry-After"
+"$scores" --checker-only "${store_options[@]}" 2>> "$work/server.log" &
+checker_pid=$!
+expect_game "$first" damaged 0 anonymous "recording"
+kill -TERM "$checker_pid"
+wait "$checker_pid" || fail "SIGTERM ended the checker with status $?"
+checker_pid=
 stop_server
 echo "PASS"

@@ -29,8 +29,14 @@ std::unique_ptr<Store> OpenStore(const ServerOptions& o) {
 // The checkers refuse to start where their child would not be shut in.
 void CheckSandbox() {
   const std::string report = ProbeSandbox(9, "/proc/self/exe");
-  if (report.find("connect ok") != std::string::npos ||
-      report.find("open ok") != std::string::npos || report.find("connect ") == std::string::npos) {
+#if defined(__SANITIZE_ADDRESS__)
+  const bool opens = false;  // a checking build's child may open files
+#else
+  const bool opens = report.find("open ok") != std::string::npos;
+#endif
+  if (report.find("connect ok") != std::string::npos || opens ||
+      report.find("inherited 0\n") == std::string::npos ||
+      report.find("connect ") == std::string::npos) {
     throw std::runtime_error("the checker's child is not shut in: " + report);
   }
 }

@@ -38,17 +38,18 @@ std::vector<Statement> Statements() {
   const std::string board = "SELECT " + columns + " FROM games WHERE verdict = 'accepted' ";
   return {
       {"find_hash", "SELECT id FROM games WHERE hash = $1"},
-      {"queue_depth", "SELECT count(*) FROM games WHERE state <> 'checked'"},
+      {"queue_depth", "SELECT count(*) FROM games WHERE state IN ('queued', 'checking')"},
       {"insert_game",
        "INSERT INTO games (hash, given_name, name, address, submitted_at, state) "
        "VALUES ($1, $2, $3, $4, $5, 'queued') ON CONFLICT (hash) DO NOTHING RETURNING id"},
       {"insert_recording", "INSERT INTO recordings (game_id, bytes) VALUES ($1, $2)"},
-      // The oldest game that waits, or whose lease has run out; a game another checker has
-      // locked right now is skipped, not waited for.
+      // The oldest game that waits, or whose lease has run out, found through the queue's
+      // index (games_queue) among the games not yet checked, never among all the checked ones;
+      // a game another checker has locked right now is skipped, not waited for.
       {"claim",
        "UPDATE games SET state = 'checking', claimed_at = $1::bigint WHERE id = ("
-       "SELECT id FROM games WHERE state = 'queued' OR "
-       "(state = 'checking' AND claimed_at <= $1::bigint - $2::bigint) "
+       "SELECT id FROM games WHERE state IN ('queued', 'checking') AND "
+       "(state = 'queued' OR claimed_at <= $1::bigint - $2::bigint) "
        "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING id"},
       {"finish",
        "UPDATE games SET state = 'checked', checked_at = extract(epoch FROM now())::bigint, "

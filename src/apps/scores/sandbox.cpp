@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -46,9 +47,11 @@ void SetLimit(int resource, rlim_t value) {
 }
 
 // Between fork and exec: only calls that are safe in the child of a threaded process.
-[[noreturn]] void StartChild(const char* program, char* const argv[], int in, int out,
+[[noreturn]] void StartChild(pid_t parent, const char* program, char* const argv[], int in, int out,
                              const CheckLimits& limits) {
+  // The child ends with the server, also when the server ended before this line.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(kNoSandbox);
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(kNoSandbox);
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0 || dup2(null, 2) < 0) _exit(kNoSandbox);
@@ -86,6 +89,9 @@ void SetLimit(int resource, rlim_t value) {
 // killing it at the wall-clock limit.
 Finished RunChild(const std::string& program, std::vector<std::string> arguments,
                   const std::vector<std::uint8_t>& input, const CheckLimits& limits) {
+  // A child that ends before it has read its input must not end this process with SIGPIPE.
+  static const bool ignorePipe = (std::signal(SIGPIPE, SIG_IGN), true);
+  (void)ignorePipe;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("qvz-scores"));
   for (std::string& a : arguments) argv.push_back(a.data());
@@ -96,8 +102,9 @@ Finished RunChild(const std::string& program, std::vector<std::string> arguments
     close(in[0]), close(in[1]);
     throw std::runtime_error("cannot make a pipe");
   }
+  const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid == 0) StartChild(program.c_str(), argv.data(), in[0], out[1], limits);
+  if (pid == 0) StartChild(parent, program.c_str(), argv.data(), in[0], out[1], limits);
   close(in[0]);
   close(out[1]);
   if (pid < 0) {
@@ -156,9 +163,12 @@ void WriteAll(const std::string& text) {
   }
 }
 
-// In the child, before it looks at anything it was sent: no more files of any kind.
+// In the child, before it looks at anything it was sent: no more files of any kind. A checking
+// build goes without: its sanitizers make pipes to look at memory.
 void NoMoreFiles() {
+#if !defined(__SANITIZE_ADDRESS__)
   SetLimit(RLIMIT_NOFILE, 0);
+#endif
 }
 
 std::string Outcome(int result) {

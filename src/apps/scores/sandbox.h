@@ -26,6 +26,7 @@ inline constexpr const char* kSandboxProbeOption = "--sandbox-probe";
 // Checks `recording` in a child started from `program` (the server's own file by default). A
 // child killed at a limit makes an OverLimit result; a child that could not be set up at all
 // (no user namespaces here, say) throws std::runtime_error, and the game stays in the queue.
+// From the first call on, the process ignores SIGPIPE: a child may end before it read its input.
 CheckResult CheckInChild(const std::vector<std::uint8_t>& recording, const CheckLimits& limits,
                          const std::string& program = "/proc/self/exe");
 

@@ -24,6 +24,7 @@ constexpr int kThreads = 256;
 constexpr time_t kReadTimeout = 10;
 constexpr time_t kWriteTimeout = 10;
 constexpr time_t kKeepAlive = 5;
+constexpr std::size_t kKeepAliveRequests = 100;
 constexpr std::int64_t kPerPage = 50;
 constexpr std::int64_t kMostPerPage = 200;
 
@@ -33,14 +34,14 @@ void SetPage(httplib::Response& res, const std::string& html, int status = 200) 
   res.status = status;
   res.set_header("Content-Security-Policy", kPagePolicy);
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(html, "text/html; charset=utf-8");
+  SetBody(res, html, "text/html; charset=utf-8");
 }
 
 void SetJson(httplib::Response& res, const std::string& json, int status = 200) {
   res.status = status;
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Cache-Control", "no-cache");
-  res.set_content(json, "application/json");
+  SetBody(res, json, "application/json");
 }
 
 // A whole number from a query, or `fallback` when it is missing; nothing when it is not one.
@@ -102,6 +103,9 @@ HttpServer::HttpServer(Store& store, Metrics& metrics, const ServerOptions& opti
   s.set_read_timeout(kReadTimeout, 0);
   s.set_write_timeout(kWriteTimeout, 0);
   s.set_keep_alive_timeout(kKeepAlive);
+  s.set_keep_alive_max_count(kKeepAliveRequests);
+  // Answers go out at once, not after the client's delayed acknowledgement (some 40 ms).
+  s.set_tcp_nodelay(true);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();
     return httplib::Server::HandlerResponse::Unhandled;
@@ -191,11 +195,11 @@ void HttpServer::Impl::Routes() {
     res.set_content("ok", "text/plain");
   });
   server.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(metrics.Render(store.QueueDepth()), "text/plain; version=0.0.4");
+    SetBody(res, metrics.Render(store.QueueDepth()), "text/plain; version=0.0.4");
   });
   server.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "max-age=3600");
-    res.set_content(StyleSheet(), "text/css; charset=utf-8");
+    SetBody(res, StyleSheet(), "text/css; charset=utf-8");
   });
   server.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
     Leaderboard(req, res, false);
@@ -208,16 +212,16 @@ void HttpServer::Impl::Routes() {
   server.Get(R"(/games/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
     Game(req, res, false);
   });
-  server.Get(
-      R"(/api/games/(\d+)/recording)", [this](const httplib::Request& req, httplib::Response& res) {
-        const std::optional<std::int64_t> id = PathId(req);
-        const auto bytes = id ? store.Recording(*id) : std::nullopt;
-        if (!bytes) return SetJson(res, "{\"error\": \"no such game\"}\n", 404);
-        res.set_header("Content-Disposition",
-                       "attachment; filename=\"game-" + std::to_string(*id) + ".qvzrec\"");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(std::string(bytes->begin(), bytes->end()), "application/octet-stream");
-      });
+  server.Get(R"(/api/games/(\d+)/recording)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               const std::optional<std::int64_t> id = PathId(req);
+               const auto bytes = id ? store.Recording(*id) : std::nullopt;
+               if (!bytes) return SetJson(res, "{\"error\": \"no such game\"}\n", 404);
+               res.set_header("Content-Disposition",
+                              "attachment; filename=\"game-" + std::to_string(*id) + ".qvzrec\"");
+               res.set_header("X-Content-Type-Options", "nosniff");
+               SetBody(res, std::string(bytes->begin(), bytes->end()), "application/octet-stream");
+             });
   server.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res) {
     const SubmitAnswer a =
         Take(req, req.has_param("name") ? req.get_param_value("name") : "", req.body);

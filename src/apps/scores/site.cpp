@@ -73,6 +73,15 @@ bool Accepts(const httplib::Request& req, const std::string& coding) {
 
 }  // namespace
 
+void SetBody(httplib::Response& res, std::string body, const std::string& type) {
+  auto kept = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(kept->size(), type.c_str(),
+                           [kept](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             sink.write(kept->data() + offset, length);
+                             return true;
+                           });
+}
+
 Site::Site(std::string folder) : folder_(std::move(folder)) {
   if (folder_.empty()) return;
   const std::string page = ReadFile(fs::path(folder_) / "index.html");
@@ -92,7 +101,7 @@ void Site::Register(httplib::Server& server) const {
       return;
     }
     res.set_header("Cache-Control", "max-age=86400");
-    res.set_content(ReadFile(icon), "image/png");
+    SetBody(res, ReadFile(icon), "image/png");
   });
   server.Get("/play",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
@@ -105,7 +114,7 @@ void Site::Register(httplib::Server& server) const {
     }
     if (name == "config.json") {
       res.set_header("Cache-Control", "no-cache");
-      res.set_content("{\"scoreServer\": \"/\"}\n", "application/json");
+      SetBody(res, "{\"scoreServer\": \"/\"}\n", "application/json");
       return;
     }
     if (name.empty()) name = "index.html";
@@ -132,15 +141,7 @@ void Site::Register(httplib::Server& server) const {
     res.set_header("Vary", "Accept-Encoding");
     res.set_header("Cache-Control", "no-cache");
     if (type->first == ".html") res.set_header("Content-Security-Policy", policy_);
-    // Given as a provider of known length: the library compresses only what is given whole, and
-    // the compressed copies must go out as they are.
-    auto body = std::make_shared<std::string>(ReadFile(sent));
-    res.set_content_provider(
-        body->size(), type->second,
-        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          sink.write(body->data() + offset, length);
-          return true;
-        });
+    SetBody(res, ReadFile(sent), type->second);
   });
 }
 

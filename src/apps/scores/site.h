@@ -8,9 +8,15 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+}  // namespace httplib
 
 namespace qvz::scores {
+
+// Gives `res` its body as it is. Text given to the library whole it compresses on the fly, at
+// its slowest setting, which costs more than a small answer saves; a file's compressed copy must
+// go out as it is.
+void SetBody(httplib::Response& res, std::string body, const std::string& type);
 
 class Site {
  public:

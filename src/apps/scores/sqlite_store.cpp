@@ -154,10 +154,12 @@ class SqliteStore : public Store {
   std::vector<GameRow> Leaderboard(std::int32_t speed, std::int64_t offset,
                                    std::int64_t limit) override {
     Pooled c(*this);
+    // Two texts, so that each walks its own index (games_board, games_board_speed) in order.
     Statement s(*c, std::string("SELECT ") + kRowColumns +
-                        " FROM games WHERE verdict = 'accepted' AND (? = 0 OR speed = ?) "
-                        "ORDER BY score DESC, id LIMIT ? OFFSET ?");
-    s.Bind(1, speed).Bind(2, speed).Bind(3, limit).Bind(4, offset);
+                        " FROM games WHERE verdict = 'accepted'" +
+                        (speed == 0 ? " AND ? = 0" : " AND speed = ?") +
+                        " ORDER BY score DESC, id LIMIT ? OFFSET ?");
+    s.Bind(1, speed).Bind(2, limit).Bind(3, offset);
     std::vector<GameRow> rows;
     while (s.Step()) rows.push_back(ReadRow(s));
     return rows;
@@ -170,7 +172,7 @@ class SqliteStore : public Store {
 
  private:
   static std::int64_t Depth(Connection& c) {
-    Statement s(c, "SELECT count(*) FROM games WHERE state <> 'checked'");
+    Statement s(c, "SELECT count(*) FROM games WHERE state IN ('queued', 'checking')");
     s.Step();
     return s.Int(0);
   }

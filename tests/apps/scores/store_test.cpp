@@ -19,6 +19,7 @@ struct Backing {
   std::function<std::unique_ptr<Store>(const std::filesystem::path& folder)> open;
 };
 
+// How the test's parameter shows in test lists.
 void PrintTo(const Backing& backing, std::ostream* out) {
   *out << backing.name;
 }
