@@ -149,6 +149,33 @@ TEST_P(StoreContract, ChecksTakeTheOldestAndKeepWhatTheyFound) {
   EXPECT_EQ(store_->Game(unnamed)->name, "anonymous");
 }
 
+// Servers started at the same moment on one empty database each make the schema, or find it
+// made: none fails, and the schema is made once.
+TEST_P(StoreContract, ServersMigratingAtOnceAllStart) {
+  store_.reset();
+  GetParam().reset();
+  std::vector<std::unique_ptr<Store>> servers;
+  for (int n = 0; n < 4; ++n) servers.push_back(GetParam().open());
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (auto& server : servers) {
+    threads.emplace_back([&failed, &server] {
+      try {
+        server->Migrate();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        ++failed;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failed, 0);
+  store_ = GetParam().open();
+  std::int64_t id = 0;
+  EXPECT_EQ(servers[3]->Submit(Game(1), 10, id), Store::SubmitOutcome::New);
+  EXPECT_EQ(servers[0]->Game(id)->hash, Game(1).hash);
+}
+
 // Checkers on their own connections, as on many machines: every game is handed out exactly
 // once, however the claims interleave.
 TEST_P(StoreContract, CheckersNeverShareAGame) {
