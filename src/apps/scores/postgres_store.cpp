@@ -168,7 +168,7 @@ class PostgresStore final : public Store {
 
   SubmitOutcome Submit(const Submission& submission, std::int64_t queueLimit,
                        std::int64_t& id) override {
-    return Run([&](pqxx::work& work) {
+    return Run([&](pqxx::transaction_base& work) {
       if (const pqxx::result known = work.exec_prepared("find_hash", submission.hash);
           !known.empty()) {
         id = known[0][0].as<std::int64_t>();
@@ -198,7 +198,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<Claimed> ClaimNext(std::int64_t now, std::int64_t leaseSeconds) override {
-    return Run([&](pqxx::work& work) -> std::optional<Claimed> {
+    return Run([&](pqxx::transaction_base& work) -> std::optional<Claimed> {
       const pqxx::result claimed = work.exec_prepared("claim", now, leaseSeconds);
       if (claimed.empty()) return std::nullopt;
       Claimed game{claimed[0][0].as<std::int64_t>(), {}};
@@ -211,7 +211,7 @@ class PostgresStore final : public Store {
   }
 
   void Finish(std::int64_t id, const CheckResult& r) override {
-    Run([&](pqxx::work& work) {
+    Run([&](pqxx::transaction_base& work) {
       work.exec_prepared0("finish", id, std::string(VerdictName(r.verdict)), r.reason, r.score,
                           r.level, r.speed, r.livesLost, r.playSeconds, r.recordedName,
                           r.checkSeconds, ShownName("", r.recordedName));
@@ -221,7 +221,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<GameRow> Game(std::int64_t id) override {
-    return Run([&](pqxx::work& work) -> std::optional<GameRow> {
+    return Read([&](pqxx::transaction_base& work) -> std::optional<GameRow> {
       const pqxx::result rows = work.exec_prepared("game", id);
       if (rows.empty()) return std::nullopt;
       return ReadGame(rows[0]);
@@ -229,7 +229,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<std::vector<std::uint8_t>> Recording(std::int64_t id) override {
-    return Run([&](pqxx::work& work) -> std::optional<std::vector<std::uint8_t>> {
+    return Read([&](pqxx::transaction_base& work) -> std::optional<std::vector<std::uint8_t>> {
       const pqxx::result rows = work.exec_prepared("recording", id);
       if (rows.empty()) return std::nullopt;
       return Bytes(rows[0][0]);
@@ -238,7 +238,7 @@ class PostgresStore final : public Store {
 
   std::vector<GameRow> Leaderboard(std::int32_t speed, std::int64_t offset,
                                    std::int64_t limit) override {
-    return Run([&](pqxx::work& work) {
+    return Read([&](pqxx::transaction_base& work) {
       std::vector<GameRow> games;
       const pqxx::result rows = speed == 0
                                     ? work.exec_prepared("board", offset, limit)
@@ -249,8 +249,9 @@ class PostgresStore final : public Store {
   }
 
   std::int64_t QueueDepth() override {
-    return Run(
-        [&](pqxx::work& work) { return work.exec_prepared1("queue_depth")[0].as<std::int64_t>(); });
+    return Read([&](pqxx::transaction_base& work) {
+      return work.exec_prepared1("queue_depth")[0].as<std::int64_t>();
+    });
   }
 
  private:
@@ -260,7 +261,19 @@ class PostgresStore final : public Store {
   // made twice: a submission finds its own game by the hash, a finish writes the same result,
   // and a claim whose answer was lost only holds its game until the lease runs out.
   template <typename Body>
-  std::invoke_result_t<Body&, pqxx::work&> Run(Body body) {
+  std::invoke_result_t<Body&, pqxx::transaction_base&> Run(Body body) {
+    return OnConnection<pqxx::work>(body);
+  }
+
+  // The same for a call that reads with one statement: no transaction around it, one round
+  // trip to the database instead of three.
+  template <typename Body>
+  std::invoke_result_t<Body&, pqxx::transaction_base&> Read(Body body) {
+    return OnConnection<pqxx::nontransaction>(body);
+  }
+
+  template <typename Transaction, typename Body>
+  std::invoke_result_t<Body&, pqxx::transaction_base&> OnConnection(Body& body) {
     constexpr int kTries = 3;
     for (int attempt = 1;; ++attempt) {
       std::unique_ptr<pqxx::connection> connection;
@@ -269,8 +282,8 @@ class PostgresStore final : public Store {
         auto answer = [&] {
           // A transaction the body did not commit (a read) is rolled back as it goes out of
           // scope, before the connection goes back.
-          pqxx::work work(*connection);
-          return body(work);
+          Transaction transaction(*connection);
+          return body(transaction);
         }();
         pool_.Give(std::move(connection));
         return answer;
