@@ -2,7 +2,8 @@
 #   make run      the program alone (no tests, no benchmarks), then starts it; ARGS="--scale 2"
 #   make check    the program and the tests with warnings as errors, then every test (the
 #                 browser build's too)
-#   make bench    the benchmarks and whole-program measurements (docs/performance.md)
+#   make bench    the benchmarks and whole-program measurements (docs/performance.md), and
+#                 the score server's (docs/scores.md)
 #   make docs     the README's table of settings and the man page, from the settings table
 #   make scores   the score server with the game's site on 127.0.0.1:8090 (SCORES_PORT)
 #   make lint     clang-format over the tracked C++ files, clang-tidy (.clang-tidy) over src/
@@ -17,7 +18,8 @@ ARGS ?=
 
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps \
-        web-build-deps serve-web web-check web-bench torture lint scores deps-scores
+        web-build-deps serve-web web-check web-bench torture lint scores deps-scores \
+        bench-scores
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -89,8 +91,17 @@ torture: deps
 
 bench: deps
 	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target qvz qvz_bench
+	cmake --build $(BUILD) -j $(JOBS) --target qvz qvz_bench qvz-scores qvz_scores_load \
+	  qvz_scores_checks
 	bash bench/run.sh $(BUILD)
+	bash bench/scores/run.sh $(BUILD)
+
+# The score server alone under load, SQLite and PostgreSQL, and the cost of its checks
+# (bench/scores/run.sh, docs/scores.md); SCORES_SECONDS=60 each.
+bench-scores: deps
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target qvz-scores qvz_scores_load qvz_scores_checks
+	bash bench/scores/run.sh $(BUILD)
 
 # The browser build (docs/web.md): emscripten compiles the game into a static site in
 # $(WEB_BUILD)/site; the native build supplies the font, the icon and the key table its host

@@ -9,8 +9,8 @@ packages=(
   libsdl2-dev libcups2-dev libpng-dev zlib1g-dev
   console-setup-linux unifont
 )
-# The score server: HTTP, SQLite, SHA-256.
-scores_packages=(libcpp-httplib-dev libsqlite3-dev libssl-dev)
+# The score server: HTTP, SQLite, PostgreSQL's client, SHA-256.
+scores_packages=(libcpp-httplib-dev libsqlite3-dev libssl-dev libpqxx-dev)
 if [ "${1:-}" = scores ]; then
   packages+=("${scores_packages[@]}")
 elif [ "${1:-}" != run ]; then
@@ -20,6 +20,7 @@ elif [ "${1:-}" != run ]; then
     xvfb x11-utils xdotool imagemagick x11-xserver-utils openbox wmctrl
     cups cups-bsd python3 sox clang clang-format clang-tidy libclang-rt-14-dev
     desktop-file-utils appstream
+    postgresql-15 postgresql-client-15
   )
 fi
 missing=()

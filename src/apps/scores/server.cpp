@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "apps/scores/listen_queue.h"
 #include "apps/scores/pages.h"
 #include "apps/scores/site.h"
 #include "apps/scores/submit.h"
@@ -127,9 +128,11 @@ HttpServer::~HttpServer() = default;
 bool HttpServer::Bind() {
   if (impl_->options.listenPort == 0) {
     impl_->port = impl_->server.bind_to_any_port(impl_->options.listenHost);
-    if (impl_->port > 0) return true;
   } else if (impl_->server.bind_to_port(impl_->options.listenHost, impl_->options.listenPort)) {
     impl_->port = impl_->options.listenPort;
+  }
+  if (impl_->port > 0) {
+    WidenListenQueue(impl_->port);
     return true;
   }
   std::cerr << "qvz-scores: cannot listen on " << impl_->options.listenHost << ":"

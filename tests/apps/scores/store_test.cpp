@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "postgres_test_store.h"
 #include "test_support.h"
 
 namespace qvz::scores {
@@ -143,6 +144,7 @@ const Backing kBackings[] = {
      [](const std::filesystem::path& folder) {
        return OpenSqliteStore((folder / "data").string());
      }},
+    {"Postgres", [](const std::filesystem::path&) { return pg_test::OpenEmptyPostgresStore(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(ScoreStores, StoreTest, ::testing::ValuesIn(kBackings),
