@@ -217,18 +217,22 @@ test('a game played in the page replays on the desktop to the score the page sho
   const moves = await playToACatch(p, 3000);
   assert.ok(await catches(p) > 0);
   const caught = await p.evaluate(() => _qvz_shown_lives_lost());
-  // Once the caught mouse is back on the field, F1 ends the game: the name and a comment
-  // entered into the high-score table.
-  await waitFor('the mouse back', 20, async () => mouseOf(await readField(p)) !== null);
-  const score = await p.evaluate(() => _qvz_shown_score());
+  // F1 ends the game: the name and a comment entered into the high-score table.
   await p.keyboard.press('F1');
   await waitFor('the name prompt', 20, () => p.evaluate(() => window.qvz.line === 2));
+  const score = await p.evaluate(() => _qvz_shown_score());
   await p.keyboard.type('Page Player');
   await p.keyboard.press('Enter');
   await waitFor('the comment prompt', 20, () => ink(p, 120, 288, 200, 16));
   await waitFor('the comment read', 20, () => p.evaluate(() => window.qvz.line === 2));
   await p.keyboard.type('caught');
   await p.keyboard.press('Enter');
+  // The table for ten seconds, GAME OVER, the end of the run.
+  await waitFor('the recording offered', 60, async () => p.evaluate(() =>
+    !document.getElementById('offer').hidden && !document.getElementById('leaderboard').hidden));
+  const table = await p.evaluate(() =>
+    String.fromCharCode(...FS.readFile('/qvz/QVZSETUP.DAT').subarray(1802, 1802 + 5 * 27)));
+  assert.ok(table.includes('Page Player    caught    '), table);
   const game = await p.evaluate(() => {
     const r = window.qvz.recording;
     return {bytes: Array.from(r.bytes), level: r.level, score: r.score,
