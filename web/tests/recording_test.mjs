@@ -1,7 +1,8 @@
 // Recordings in the browser build, in headless Chromium: the recorded games of tests/replays
-// watched in the page end as recorded; a game played in the page (scripted keys, sound on, a
-// level set up, blocks pushed) replays on the desktop build to the score the page showed, is kept
-// under "My games" and offered for download and for the leaderboard; records the page cannot use
+// watched in the page end as recorded; a game played in the page (sound on, a level set up, the
+// mouse steered to a catch, F1 and a high score entered) replays on the desktop build to the
+// score the page showed, is kept under "My games" and offered for download and for the
+// leaderboard; records the page cannot use
 // are set aside; damaged recordings are refused with their line and the page still plays. Needs
 // `make web` and the desktop build (build/qvz, or QVZ_DESKTOP).
 import assert from 'node:assert/strict';
