@@ -61,6 +61,11 @@ stop_server() {
   [ "$status" -eq 0 ] || fail "SIGTERM ended the server with status $status"
 }
 
+# recorded_score FILE: the score a recording's run reached, from its footer.
+recorded_score() {
+  python3 -c 'import struct,sys; print(struct.unpack("<i", open(sys.argv[1], "rb").read()[-12:-8])[0])' "$1"
+}
+
 # field JSON NAME: one field of a JSON object.
 field() { python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get(sys.argv[2], ""))' "$1" "$2"; }
 
@@ -108,14 +113,17 @@ curl -sf "$url/healthz" | grep -qx ok || fail "/healthz"
 bot=$(submitted "$replays/bot-game.qvzrec" '<b>x</b>')
 high=$(submitted "$replays/high-score.qvzrec")
 menus=$(submitted "$replays/menus.qvzrec" menus)
+page=$(submitted "$replays/page-game.qvzrec")
 expect_game "$bot" accepted 2 '<b>x</b>'
 expect_game "$high" accepted 0 Bot  # the name typed into the high-score table
 expect_game "$menus" no-game-end 0 menus "before its game did"
+# Played in the browser to a catch, ended with F1 and a name in the high-score table.
+expect_game "$page" accepted "$(recorded_score "$replays/page-game.qvzrec")" 'Page Player'
 game=$(checked "$bot")
 [ "$(field "$game" lives_lost)" = 5 ] && [ "$(field "$game" speed)" = 10 ] || fail "$game"
 # Every kept recording (the page's too) replays to the score its run reached, in its footer.
 for file in "$replays"/*.qvzrec; do
-  recorded=$(python3 -c 'import struct,sys; print(struct.unpack("<i", open(sys.argv[1], "rb").read()[-12:-8])[0])' "$file")
+  recorded=$(recorded_score "$file")
   game=$(checked "$(submitted "$file")")
   case "$(field "$game" verdict)" in accepted | no-game-end) ;; *) fail "$file: $game" ;; esac
   [ "$(field "$game" score)" = "$recorded" ] || fail "$file: not the score $recorded: $game"

@@ -1,7 +1,8 @@
 // Recordings in the browser build, in headless Chromium: the recorded games of tests/replays
-// watched in the page end as recorded; a game played in the page (scripted keys, sound on, a
-// level set up, blocks pushed) replays on the desktop build to the score the page showed, is kept
-// under "My games" and offered for download and for the leaderboard; records the page cannot use
+// watched in the page end as recorded; a game played in the page (sound on, a level set up, the
+// mouse steered to a catch, F1 and a high score entered) replays on the desktop build to the
+// score the page showed, is kept under "My games" and offered for download and for the
+// leaderboard; records the page cannot use
 // are set aside; damaged recordings are refused with their line and the page still plays. Needs
 // `make web` and the desktop build (build/qvz, or QVZ_DESKTOP).
 import assert from 'node:assert/strict';
@@ -104,30 +105,135 @@ test('the recorded games of tests/replays, watched in the page, end as recorded'
   }
 });
 
+// The field as the page shows it: field[x][y] for x and y 1 to 29 (CellContent's numbers).
+const EMPTY = 0;
+const BLOCK = 1;
+const MOUSE = 2;
+const CAT = 3;
+const CHEESE = 4;
+const readField = (p) => p.evaluate(() => Array.from({length: 31}, (_, x) =>
+  Array.from({length: 31}, (__, y) => _qvz_shown_cell(x, y))));
+const ARROWS = [['ArrowRight', 1, 0], ['ArrowUp', 0, -1], ['ArrowLeft', -1, 0],
+  ['ArrowDown', 0, 1]];
+const onField = (v) => v >= 1 && v <= 29;
+
+function mouseOf(field) {
+  for (let x = 1; x <= 29; ++x) {
+    for (let y = 1; y <= 29; ++y) if (field[x][y] === MOUSE) return [x, y];
+  }
+  return null;
+}
+
+// Whether the mouse at (x, y) can move by (dx, dy) on `field`: into an empty cell or cheese, or
+// pushing a row of blocks that ends in one of those, or in a cat with room behind it.
+function canMove(field, x, y, dx, dy) {
+  const tx = x + dx;
+  const ty = y + dy;
+  if (!onField(tx) || !onField(ty)) return false;
+  if (field[tx][ty] === EMPTY || field[tx][ty] === CHEESE) return true;
+  if (field[tx][ty] !== BLOCK) return false;
+  let px = tx;
+  let py = ty;
+  while (field[px][py] === BLOCK && onField(px + dx) && onField(py + dy)) {
+    px += dx;
+    py += dy;
+  }
+  if (field[px][py] === EMPTY || field[px][py] === CHEESE) return true;
+  return field[px][py] === CAT && px >= 2 && px <= 28 && py >= 2 && py <= 28 &&
+      field[px + dx][py + dy] === EMPTY;
+}
+
+// The arrow that takes the mouse a step along the shortest way to a cell next to a cat, as far as
+// the field shows now (the way is looked for again after every step, since pushes change it);
+// else any arrow that moves the mouse; else any arrow.
+function nextArrow(field) {
+  const at = mouseOf(field);
+  const any = () => Math.floor(Math.random() * ARROWS.length);
+  if (!at) return any();
+  const nearCat = (x, y) => {
+    for (let cx = x - 1; cx <= x + 1; ++cx) {
+      for (let cy = y - 1; cy <= y + 1; ++cy) {
+        if (onField(cx) && onField(cy) && field[cx][cy] === CAT) return true;
+      }
+    }
+    return false;
+  };
+  const first = new Map([[at.join(), -1]]);
+  const queue = [at];
+  while (queue.length > 0) {
+    const [x, y] = queue.shift();
+    const order = [0, 1, 2, 3].sort(() => Math.random() - 0.5);
+    for (const d of order) {
+      const [, dx, dy] = ARROWS[d];
+      const key = [x + dx, y + dy].join();
+      if (first.has(key) || !canMove(field, x, y, dx, dy)) continue;
+      const arrow = first.get([x, y].join()) === -1 ? d : first.get([x, y].join());
+      if (nearCat(x + dx, y + dy)) return arrow;
+      first.set(key, arrow);
+      queue.push([x + dx, y + dy]);
+    }
+  }
+  const moving = [0, 1, 2, 3].filter((d) => canMove(field, at[0], at[1], ARROWS[d][1],
+      ARROWS[d][2]));
+  return moving.length > 0 ? moving[Math.floor(Math.random() * moving.length)] : any();
+}
+
+const catches = (p) => p.evaluate(() => _qvz_shown_lives_lost() + _qvz_shown_cats_trapped());
+
+// Steers the mouse to the cats until one catches it or is trapped: answers the moves it took.
+// Each move waits until the mouse has stepped (or a while, for a move the field refused).
+async function playToACatch(p, most) {
+  for (let moves = 0; moves < most; ++moves) {
+    if (await catches(p) > 0) return moves;
+    const field = await readField(p);
+    const from = mouseOf(field);
+    await p.keyboard.press(ARROWS[nextArrow(field)][0]);
+    const started = Date.now();
+    while (Date.now() - started < 1000) {
+      await pause(20);
+      const now = await p.evaluate((x, y) => _qvz_shown_cell(x, y), ...(from || [0, 0]));
+      if (now !== MOUSE) break;
+    }
+  }
+  assert.fail(`no catch in ${most} moves`);
+}
+
+// The game of this test, kept as tests/replays/page-game.qvzrec is made:
+//   QVZ_KEEP_PAGE_GAME=../tests/replays/page-game.qvzrec node --test tests/recording_test.mjs
 test('a game played in the page replays on the desktop to the score the page showed', async () => {
   config = {scoreServer: '/'};
   const p = await openPage();
   await waitFor('the options menu', 20, menuShown(p));
+  // The tab's copy of the high-score table has its fifth score lowered, so that any score earns
+  // a place in it.
+  await p.evaluate(() => {
+    const bytes = FS.readFile('/qvz/QVZSETUP.DAT');
+    new DataView(bytes.buffer, bytes.byteOffset).setInt16(1910 + 25, -100, true);
+    FS.writeFile('/qvz/QVZSETUP.DAT', bytes);
+  });
   await p.keyboard.press('4');  // sound on
   await pause(1500);
   await p.keyboard.press('5');  // play: level 1 is set up
-  // The mouse pushes its way out of the blocks: up, left, down, right.
-  const moves = [[1, 6], [2, 12], [3, 8], [0, 4]];
-  const arrows = ['ArrowRight', 'ArrowUp', 'ArrowLeft', 'ArrowDown'];
-  for (let round = 0; round < 3; ++round) {
-    for (const [arrow, times] of moves) {
-      for (let i = 0; i < times; ++i) {
-        await p.keyboard.press(arrows[arrow]);
-        await pause(150);
-      }
-    }
-  }
+  await waitFor('level 1', 20, async () => (await readField(p))[15][15] === MOUSE);
+  const moves = await playToACatch(p, 3000);
+  assert.ok(await catches(p) > 0);
+  const caught = await p.evaluate(() => _qvz_shown_lives_lost());
+  // F1 ends the game: the name and a comment entered into the high-score table.
+  await p.keyboard.press('F1');
+  await waitFor('the name prompt', 20, () => p.evaluate(() => window.qvz.line === 2));
   const score = await p.evaluate(() => _qvz_shown_score());
-  await p.keyboard.down('Alt');
-  await p.keyboard.press('KeyX');
-  await p.keyboard.up('Alt');
-  await waitFor('the recording offered', 20, async () => p.evaluate(() =>
+  await p.keyboard.type('Page Player');
+  await p.keyboard.press('Enter');
+  await waitFor('the comment prompt', 20, () => ink(p, 120, 288, 200, 16));
+  await waitFor('the comment read', 20, () => p.evaluate(() => window.qvz.line === 2));
+  await p.keyboard.type('caught');
+  await p.keyboard.press('Enter');
+  // The table for ten seconds, GAME OVER, the end of the run.
+  await waitFor('the recording offered', 60, async () => p.evaluate(() =>
     !document.getElementById('offer').hidden && !document.getElementById('leaderboard').hidden));
+  const table = await p.evaluate(() =>
+    String.fromCharCode(...FS.readFile('/qvz/QVZSETUP.DAT').subarray(1802, 1802 + 5 * 27)));
+  assert.ok(table.includes('Page Player    caught    '), table);
   const game = await p.evaluate(() => {
     const r = window.qvz.recording;
     return {bytes: Array.from(r.bytes), level: r.level, score: r.score,
@@ -135,6 +241,7 @@ test('a game played in the page replays on the desktop to the score the page sho
   });
   assert.equal(game.score, score);
   assert.ok(game.level >= 1);
+  console.log(`page game: ${moves} moves to a catch, ${caught} lives lost, score ${score}`);
   assert.ok(game.sound > 0, 'no sound was played');
   assert.match(game.name, /^qvz-\d{8}-\d{6}\.qvzrec$/);
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'qvz-rec-')), game.name);
@@ -142,6 +249,7 @@ test('a game played in the page replays on the desktop to the score the page sho
   const replayed = spawnSync(DESKTOP, ['--replay', file, '--replay-fast'], {encoding: 'utf8'});
   assert.equal(replayed.status, 0, replayed.stderr);
   assert.match(replayed.stderr, new RegExp(`ended as recorded \\(score ${score}\\)`));
+  if (process.env.QVZ_KEEP_PAGE_GAME) fs.copyFileSync(file, process.env.QVZ_KEEP_PAGE_GAME);
 
   // The leaderboard, when the player asks: the recording's bytes under the typed name.
   await p.type('#submit-name', 'Ada');

@@ -1,7 +1,8 @@
 // qvz in a web browser: the game on the page's back end, printing through the print dialog and
 // keeping its setup file in the browser's database. The run is the desktop's session: every game
 // is recorded and handed to the page at its end, or the page watches a recording (web_page.h's
-// RunKind). The page reads the level, the score and the lives lost while the game runs.
+// RunKind). The page reads the level, the score, the lives lost, the cats trapped in the level
+// and the field's cells while the game runs.
 #include <emscripten/emscripten.h>
 
 #include <sstream>
@@ -33,6 +34,18 @@ EMSCRIPTEN_KEEPALIVE int qvz_shown_score() {
 
 EMSCRIPTEN_KEEPALIVE int qvz_shown_lives_lost() {
   return shown != nullptr ? shown->gs.livesLost : 0;
+}
+
+// The cats trapped in this level so far (a level ends at ten, and the count starts again).
+EMSCRIPTEN_KEEPALIVE int qvz_shown_cats_trapped() {
+  return shown != nullptr ? shown->gs.catsTrapped : 0;
+}
+
+// What cell (x, y) of the field holds (CellContent: empty 0, block 1, mouse 2, cat 3, cheese 4),
+// for x and y 1 to 29; -1 off the field or with no game running.
+EMSCRIPTEN_KEEPALIVE int qvz_shown_cell(int x, int y) {
+  if (shown == nullptr || !qvz::InBoard(x) || !qvz::InBoard(y)) return -1;
+  return static_cast<int>(shown->board(x, y).content);
 }
 }
 

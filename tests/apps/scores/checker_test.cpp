@@ -66,6 +66,8 @@ std::vector<Case> Cases() {
   return {
       {"bot game", bot, Verdict::Accepted, 2, 5, "", ""},
       {"high score entered", Kept("high-score.qvzrec"), Verdict::Accepted, 0, 0, "Bot", ""},
+      {"played in the browser", Kept("page-game.qvzrec"), Verdict::Accepted, 0, 1, "Page Player",
+       ""},
       {"ended by Ctrl+Break", Kept("menus.qvzrec"), Verdict::NoGameEnd, 0, 0, "",
        "before its game did"},
       {"score forged", Forged(bot, 900), Verdict::NotAsRecorded, 2, 5, "",
