@@ -143,7 +143,7 @@ SCORES_ARGS ?=
 deps-scores:
 	@bash scripts/install-deps.sh scores
 
-scores: deps-scores web
+scores: deps-scores web $(BUILD)/CMakeCache.txt
 	cmake -B $(BUILD) -DQVZ_SCORES=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz-scores
 	@echo "qvz-scores: the leaderboard at http://127.0.0.1:$(SCORES_PORT)/, the game at" \
