@@ -95,7 +95,9 @@ int Serve(const ServerOptions& o) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && arguments[0] == kCheckChildOption) return CheckChildMain();
+  if (!arguments.empty() && arguments[0] == kCheckChildOption) {
+    return CheckChildMain({arguments.begin() + 1, arguments.end()});
+  }
   if (!arguments.empty() && arguments[0] == kSandboxProbeOption) {
     return SandboxProbeMain({arguments.begin() + 1, arguments.end()});
   }

@@ -7,18 +7,22 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "apps/scores/checker.h"
 #include "hosts/replay/replay_format.h"
@@ -46,65 +50,70 @@ void SetLimit(int resource, rlim_t value) {
   setrlimit(resource, &limit);
 }
 
-// Between fork and exec: only calls that are safe in the child of a threaded process.
-[[noreturn]] void StartChild(pid_t parent, const char* program, char* const argv[], int in, int out,
-                             const CheckLimits& limits) {
-  // The child ends with the server, also when the server ended before this line.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(kNoSandbox);
-  if (dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(kNoSandbox);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null < 0 || dup2(null, 2) < 0) _exit(kNoSandbox);
-  // Nothing of the server's goes along: its database, its clients' sockets.
-  if (close_range(3, ~0U, 0) != 0) {
-    rlimit open{};
-    getrlimit(RLIMIT_NOFILE, &open);
-    for (rlim_t fd = 3; fd < open.rlim_cur && fd < (rlim_t{1} << 20); ++fd) {
-      close(static_cast<int>(fd));
-    }
-  }
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) _exit(kNoSandbox);
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(kNoSandbox);
-  const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds),
-                   static_cast<rlim_t>(limits.cpuSeconds + 1)};
-  setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer reserves terabytes of address space: a checking build goes without.
-  SetLimit(RLIMIT_AS, limits.memoryBytes);
-#endif
-  SetLimit(RLIMIT_FSIZE, 0);
-  SetLimit(RLIMIT_CORE, 0);
+// The environment the child starts with: none at all.
+char** ChildEnvironment() {
 #if defined(__SANITIZE_ADDRESS__)
   // The leak check at the end needs files, which the child may not open.
-  char detectLeaks[] = "ASAN_OPTIONS=detect_leaks=0";
-  char* const environment[] = {detectLeaks, nullptr};
+  static char detectLeaks[] = "ASAN_OPTIONS=detect_leaks=0";
+  static char* environment[] = {detectLeaks, nullptr};
 #else
-  char* const environment[] = {nullptr};
+  static char* environment[] = {nullptr};
 #endif
-  execve(program, argv, environment);
-  _exit(kNoSandbox);
+  return environment;
 }
 
-// Starts `program` with `arguments` in the sandbox, hands it `input` and waits for it to end,
+// Starts `program` as the child `option` names (the process's own pid and the limits follow it,
+// then `arguments`), its standard input and output the pipes' ends `in` and `out`, its errors
+// going nowhere. posix_spawn copies nothing of this process (the kernel shares its memory until
+// the exec): a fork would copy the page tables of every request thread's stack.
+pid_t Spawn(const std::string& program, const char* option, std::vector<std::string> arguments,
+            int in, int out, const CheckLimits& limits) {
+  std::vector<std::string> words = {"qvz-scores", option, std::to_string(getpid()),
+                                    std::to_string(limits.cpuSeconds),
+                                    std::to_string(limits.memoryBytes)};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, in, 0);
+  posix_spawn_file_actions_adddup2(&files, out, 1);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  // The server's signals as the system starts them: none blocked, none ignored.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, ours;
+  sigemptyset(&none);
+  sigemptyset(&ours);
+  for (const int signal : {SIGPIPE, SIGTERM, SIGINT}) sigaddset(&ours, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &ours);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int failed =
+      posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), ChildEnvironment());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+  return failed ? -1 : pid;
+}
+
+// Starts the child `option` names in the sandbox, hands it `input` and waits for it to end,
 // killing it at the wall-clock limit.
-Finished RunChild(const std::string& program, std::vector<std::string> arguments,
-                  const std::vector<std::uint8_t>& input, const CheckLimits& limits) {
+Finished RunChild(const std::string& program, const char* option,
+                  std::vector<std::string> arguments, const std::vector<std::uint8_t>& input,
+                  const CheckLimits& limits) {
   // A child that ends before it has read its input must not end this process with SIGPIPE.
   static const bool ignorePipe = (std::signal(SIGPIPE, SIG_IGN), true);
   (void)ignorePipe;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("qvz-scores"));
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]), close(in[1]);
     throw std::runtime_error("cannot make a pipe");
   }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) StartChild(parent, program.c_str(), argv.data(), in[0], out[1], limits);
+  const pid_t pid = Spawn(program, option, std::move(arguments), in[0], out[1], limits);
   close(in[0]);
   close(out[1]);
   if (pid < 0) {
@@ -171,6 +180,45 @@ void NoMoreFiles() {
 #endif
 }
 
+template <typename Number>
+bool ReadNumber(const std::string& text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// The child's first act: it shuts itself in before it looks at anything it was sent. The first
+// three of `arguments` are the server's pid and the limits on CPU seconds and memory bytes.
+bool ShutIn(const std::vector<std::string>& arguments) {
+  pid_t parent = 0;
+  rlim_t cpuSeconds = 0, memoryBytes = 0;
+  if (arguments.size() < 3 || !ReadNumber(arguments[0], parent) ||
+      !ReadNumber(arguments[1], cpuSeconds) || !ReadNumber(arguments[2], memoryBytes)) {
+    return false;
+  }
+  // The child ends with the server, also when the server ended before this line.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) return false;
+  // Nothing of the server's stays open here: its database, its clients' sockets.
+  if (close_range(3, ~0U, 0) != 0) {
+    rlimit open{};
+    getrlimit(RLIMIT_NOFILE, &open);
+    for (rlim_t fd = 3; fd < open.rlim_cur && fd < (rlim_t{1} << 20); ++fd) {
+      close(static_cast<int>(fd));
+    }
+  }
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  const rlimit cpu{cpuSeconds, cpuSeconds + 1};
+  setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of address space: a checking build goes without.
+  SetLimit(RLIMIT_AS, memoryBytes);
+#endif
+  SetLimit(RLIMIT_FSIZE, 0);
+  SetLimit(RLIMIT_CORE, 0);
+  return true;
+}
+
 std::string Outcome(int result) {
   return result == 0 ? "ok" : std::strerror(errno);
 }
@@ -179,7 +227,7 @@ std::string Outcome(int result) {
 
 CheckResult CheckInChild(const std::vector<std::uint8_t>& recording, const CheckLimits& limits,
                          const std::string& program) {
-  const Finished f = RunChild(program, {kCheckChildOption}, recording, limits);
+  const Finished f = RunChild(program, kCheckChildOption, {}, recording, limits);
   CheckResult r;
   r.checkSeconds = f.cpuSeconds;
   if (WIFEXITED(f.status) && WEXITSTATUS(f.status) == kNoSandbox) {
@@ -210,14 +258,15 @@ CheckResult CheckInChild(const std::vector<std::uint8_t>& recording, const Check
 
 std::string ProbeSandbox(int port, const std::string& path, const std::string& program) {
   const Finished f =
-      RunChild(program, {kSandboxProbeOption, std::to_string(port), path}, {}, CheckLimits{});
+      RunChild(program, kSandboxProbeOption, {std::to_string(port), path}, {}, CheckLimits{});
   if (WIFEXITED(f.status) && WEXITSTATUS(f.status) == kNoSandbox) {
     throw std::runtime_error("the checker's child could not be set up (user namespaces?)");
   }
   return f.output;
 }
 
-int CheckChildMain() {
+int CheckChildMain(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 3 || !ShutIn(arguments)) return kNoSandbox;
   NoMoreFiles();
   try {
     std::vector<std::uint8_t> recording;
@@ -244,7 +293,7 @@ int CheckChildMain() {
 }
 
 int SandboxProbeMain(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 2) return 1;
+  if (arguments.size() != 5 || !ShutIn(arguments)) return kNoSandbox;
   // Nothing the server had open came along.
   int inherited = 0;
   for (int fd = 3; fd < 4096; ++fd) inherited += fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
@@ -253,13 +302,13 @@ int SandboxProbeMain(const std::vector<std::string>& arguments) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(std::stoi(arguments[0])));
+  to.sin_port = htons(static_cast<std::uint16_t>(std::stoi(arguments[3])));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int connected = s < 0 ? -1 : connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   report += "connect " + Outcome(connected) + "\n";
   if (s >= 0) close(s);
   NoMoreFiles();
-  const int fd = open(arguments[1].c_str(), O_RDONLY);
+  const int fd = open(arguments[4].c_str(), O_RDONLY);
   report += "open " + Outcome(fd < 0 ? -1 : 0) + "\n";
   WriteAll(report);
   return 0;

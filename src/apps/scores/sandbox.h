@@ -1,8 +1,9 @@
-// The checker's child: each game is replayed in a process of its own, started afresh from the
-// server's program file with a hidden option, an empty environment, a user and network namespace
-// of its own (no network at all, which needs no privilege), no new files (it may open none and
-// write none), and limits on CPU time, memory and wall-clock time. Its standard input holds the
-// recording and nothing else; its standard output carries back what the replay found.
+// The checker's child: each game is replayed in a process of its own, spawned afresh from the
+// server's program file with a hidden option and an empty environment; its first act is to shut
+// itself in, before it reads its input: no file of the server's kept open, a user and network
+// namespace of its own (no network at all, which needs no privilege), no new files (it may open
+// none and write none), and limits on CPU time, memory and wall-clock time. Its standard input
+// holds the recording and nothing else; its standard output carries back what the replay found.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,9 @@ CheckResult CheckInChild(const std::vector<std::uint8_t>& recording, const Check
 std::string ProbeSandbox(int port, const std::string& path,
                          const std::string& program = "/proc/self/exe");
 
-// The child's side, run by main for the hidden options. `arguments` follow the option.
-int CheckChildMain();
+// The child's side, run by main for the hidden options. `arguments` follow the option: the
+// server's pid, the limits on CPU seconds and memory bytes, then the probe's port and path.
+int CheckChildMain(const std::vector<std::string>& arguments);
 int SandboxProbeMain(const std::vector<std::string>& arguments);
 
 }  // namespace qvz::scores

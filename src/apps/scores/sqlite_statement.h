@@ -1,5 +1,5 @@
-// Small owners of SQLite's handles: a connection, a prepared statement, a write transaction. Every
-// failure throws std::runtime_error with SQLite's own words.
+// Small owners of SQLite's handles: a connection with the statements it has prepared, a statement
+// in use, a write transaction. Every failure throws std::runtime_error with SQLite's own words.
 #pragma once
 
 #include <sqlite3.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qvz::scores {
@@ -21,7 +22,10 @@ class Connection {
       throw std::runtime_error("cannot open " + path + ": " + why);
     }
   }
-  ~Connection() { sqlite3_close(db_); }
+  ~Connection() {
+    for (auto& [sql, statement] : prepared_) sqlite3_finalize(statement);
+    sqlite3_close(db_);
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -35,20 +39,34 @@ class Connection {
     }
   }
   std::int64_t LastId() { return sqlite3_last_insert_rowid(db_); }
+  // `sql` prepared once for this connection and kept: each text is compiled the first time only.
+  sqlite3_stmt* Prepared(const std::string& sql) {
+    sqlite3_stmt*& statement = prepared_[sql];
+    if (!statement && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                         &statement, nullptr) != SQLITE_OK) {
+      prepared_.erase(sql);
+      Fail();
+    }
+    return statement;
+  }
   [[noreturn]] void Fail() {
     throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(db_));
   }
 
  private:
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
+// One of the connection's prepared statements, in use until this ends; then it is reset for the
+// next. Two in use at once on one connection need two texts.
 class Statement {
  public:
-  Statement(Connection& c, const std::string& sql) : c_(c) {
-    if (sqlite3_prepare_v2(c.Handle(), sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) c.Fail();
+  Statement(Connection& c, const std::string& sql) : c_(c), s_(c.Prepared(sql)) {}
+  ~Statement() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
   }
-  ~Statement() { sqlite3_finalize(s_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 

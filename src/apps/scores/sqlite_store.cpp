@@ -1,5 +1,7 @@
 // The games in one SQLite file: WAL, every commit synced (synchronous=FULL), a connection for each
-// thread that is using the store at the moment, writers waiting for each other (busy timeout).
+// thread that is using the store at the moment, each with its statements prepared once. Writers
+// of this process queue on a mutex (readers need none in WAL); other processes' writers are
+// waited for by SQLite's busy timeout.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -52,6 +54,7 @@ class SqliteStore : public Store {
 
   void Migrate() override {
     Pooled c(*this);
+    std::lock_guard write(writing_);
     c->Exec(kSchemaMigrationsTable);
     for (const Migration& m : EmbeddedMigrations()) {
       Transaction t(*c);
@@ -69,6 +72,7 @@ class SqliteStore : public Store {
 
   SubmitOutcome Submit(const Submission& s, std::int64_t queueLimit, std::int64_t& id) override {
     Pooled c(*this);
+    std::lock_guard write(writing_);
     Transaction t(*c);
     Statement known(*c, "SELECT id FROM games WHERE hash = ?");
     known.Bind(1, s.hash);
@@ -95,6 +99,7 @@ class SqliteStore : public Store {
 
   std::optional<Claimed> ClaimNext(std::int64_t now, std::int64_t leaseSeconds) override {
     Pooled c(*this);
+    std::lock_guard write(writing_);
     Transaction t(*c);
     Statement next(*c,
                    "SELECT id FROM games WHERE state = 'queued' "
@@ -114,6 +119,7 @@ class SqliteStore : public Store {
 
   void Finish(std::int64_t id, const CheckResult& r) override {
     Pooled c(*this);
+    std::lock_guard write(writing_);
     Statement done(*c,
                    "UPDATE games SET state = 'checked', checked_at = strftime('%s', 'now'), "
                    "verdict = ?, reason = ?, score = ?, level = ?, speed = ?, lives_lost = ?, "
@@ -215,13 +221,18 @@ class SqliteStore : public Store {
   };
 
   const std::string path_;
-  std::mutex mutex_;
+  std::mutex mutex_;    // the pool
+  std::mutex writing_;  // one write transaction at a time
   std::vector<std::unique_ptr<Connection>> free_;
 };
 
 }  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& dataDir) {
+  // No count of the memory SQLite holds: keeping it takes a mutex of all connections' at every
+  // allocation. It can only be set before SQLite's first use in the process.
+  static const int memoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)memoryCount;
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   if (ec) throw std::runtime_error("cannot make the folder " + dataDir + ": " + ec.message());
