@@ -73,6 +73,7 @@ pid_t Spawn(const std::string& program, const char* option, std::vector<std::str
                                     std::to_string(limits.memoryBytes)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
