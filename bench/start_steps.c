@@ -193,22 +193,17 @@ static void Opening(const char* path) {
   Step("setup_file");
 }
 
-int open(const char* path, int flags, ...) {
-  REAL(int, "open", (const char*, int, ...));
-  va_list rest;
-  va_start(rest, flags);
-  const int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, int) : 0;
-  va_end(rest);
-  Opening(path);
-  return real(path, flags, mode);
-}
+// open and open64 alike: the mode is passed on only when the call may create a file.
+#define OPEN_WRAPPER(name)                                                         \
+  int name(const char* path, int flags, ...) {                                     \
+    REAL(int, #name, (const char*, int, ...));                                     \
+    va_list rest;                                                                  \
+    va_start(rest, flags);                                                         \
+    const int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, int) : 0; \
+    va_end(rest);                                                                  \
+    Opening(path);                                                                 \
+    return real(path, flags, mode);                                                \
+  }
 
-int open64(const char* path, int flags, ...) {
-  REAL(int, "open64", (const char*, int, ...));
-  va_list rest;
-  va_start(rest, flags);
-  const int mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, int) : 0;
-  va_end(rest);
-  Opening(path);
-  return real(path, flags, mode);
-}
+OPEN_WRAPPER(open)
+OPEN_WRAPPER(open64)
