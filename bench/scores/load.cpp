@@ -4,12 +4,14 @@
 // server took (202) is looked up again: a game it took and no longer knows is a game lost.
 //
 //   qvz_scores_load --port P [--seconds 60] [--submitters 50] [--readers 200]
-//                   [--addresses 50] RECORDING...
+//                   [--addresses 50] [--new-connections] RECORDING...
 //
 // Prints "name value" lines: requests a second, p50 and p99 latency in ms, the answers by
 // status, failures (no answer, a broken one, or none in 10 s), games lost, and the CPU the
 // generator itself used (so that it is seen not to be the bottleneck). One thread, one epoll
-// loop, non-blocking sockets, one request a connection.
+// loop, non-blocking sockets. Readers keep their connection open from one request to the next,
+// as browsers do, until the server closes it (--new-connections: one request a connection);
+// submitters open one for each submission.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -43,6 +45,7 @@ constexpr double kTimeout = 10;
 struct Request {
   Kind kind = Kind::Read;
   int slot = 0;
+  bool again = false;  // the answer is in and the connection stays open for the next
   int fd = -1;
   std::string out;
   std::size_t sent = 0;
@@ -58,7 +61,8 @@ struct Tally {
 
 class Loop {
  public:
-  Loop(int port, qvz::bench::RequestMaker& maker) : port_(port), maker_(maker) {
+  Loop(int port, qvz::bench::RequestMaker& maker, bool keepAlive)
+      : port_(port), maker_(maker), keepAlive_(keepAlive) {
     epoll_ = epoll_create1(0);
   }
   ~Loop() { close(epoll_); }
@@ -78,6 +82,10 @@ class Loop {
       for (int i = 0; i < n; ++i) {
         auto* request = static_cast<Request*>(events[static_cast<std::size_t>(i)].data.ptr);
         if (Step(*request)) continue;
+        if (request->again && more()) {
+          Again(*request);
+          continue;
+        }
         const Kind kind = request->kind;
         const int slot = request->slot;
         Close(request);
@@ -108,27 +116,50 @@ class Loop {
     to.sin_port = htons(static_cast<std::uint16_t>(port_));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connect(request->fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    epoll_event event{};
-    event.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
-    event.data.ptr = request;
-    epoll_ctl(epoll_, EPOLL_CTL_ADD, request->fd, &event);
+    Watch(*request, EPOLL_CTL_ADD);
     open_.push_back(request);
+  }
+
+  // The next request on the same connection.
+  void Again(Request& r) {
+    r.again = false;
+    r.out = maker_.Make(r.kind, r.slot);
+    r.sent = 0;
+    r.in.clear();
+    r.start = Clock::now();
+    Watch(r, EPOLL_CTL_MOD);
+  }
+
+  // Waits for the socket to take the request, then only for the answer: a socket that is
+  // always writable would wake every turn of the loop.
+  void Watch(Request& r, int op) {
+    epoll_event event{};
+    event.events = (r.sent < r.out.size() ? EPOLLOUT : 0u) | EPOLLIN | EPOLLRDHUP;
+    event.data.ptr = &r;
+    epoll_ctl(epoll_, op, r.fd, &event);
   }
 
   // Sends what is left to send and reads what came; false once the request is over.
   bool Step(Request& r) {
-    while (r.sent < r.out.size()) {
-      const ssize_t n = send(r.fd, r.out.data() + r.sent, r.out.size() - r.sent, MSG_NOSIGNAL);
-      if (n < 0 && (errno == EAGAIN || errno == EINPROGRESS)) break;
-      if (n <= 0) return Fail(r);
-      r.sent += static_cast<std::size_t>(n);
+    if (r.sent < r.out.size()) {
+      while (r.sent < r.out.size()) {
+        const ssize_t n = send(r.fd, r.out.data() + r.sent, r.out.size() - r.sent, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINPROGRESS)) break;
+        if (n <= 0) return Fail(r);
+        r.sent += static_cast<std::size_t>(n);
+      }
+      if (r.sent == r.out.size()) Watch(r, EPOLL_CTL_MOD);
     }
     char buffer[16384];
     for (;;) {
       const ssize_t n = recv(r.fd, buffer, sizeof buffer, 0);
       if (n < 0 && errno == EAGAIN) return true;
       if (n < 0) return Fail(r);
-      if (n == 0) return Done(r);
+      if (n == 0) {
+        Done(r);
+        r.again = false;  // the server closed the connection
+        return false;
+      }
       r.in.append(buffer, static_cast<std::size_t>(n));
       if (Complete(r.in)) return Done(r);
     }
@@ -151,6 +182,11 @@ class Loop {
   bool Done(Request& r) {
     int status = 0;
     if (std::sscanf(r.in.c_str(), "HTTP/1.%*d %d", &status) != 1) return Fail(r);
+    const std::size_t head = r.in.find("\r\n\r\n");
+    std::string lower = r.in.substr(0, head);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    r.again = keepAlive_ && r.kind == Kind::Read &&
+              lower.find("\r\nconnection: close") == std::string::npos;
     Tally& tally = tallies[r.kind];
     tally.millis.push_back(
         std::chrono::duration<double, std::milli>(Clock::now() - r.start).count());
@@ -161,6 +197,7 @@ class Loop {
   }
 
   bool Fail(Request& r) {
+    r.again = false;
     ++tallies[r.kind].failures;
     maker_.Answered(r.kind, r.slot, 0, "");
     return false;
@@ -191,6 +228,7 @@ class Loop {
 
   int port_;
   qvz::bench::RequestMaker& maker_;
+  bool keepAlive_;
   int epoll_;
   std::vector<Request*> open_;
 };
@@ -214,6 +252,7 @@ double CpuSeconds() {
 int main(int argc, char** argv) {
   int port = 0, submitters = 50, readers = 200, addresses = 50;
   double seconds = 60;
+  bool keepAlive = true;
   std::vector<std::vector<std::uint8_t>> recordings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -228,6 +267,8 @@ int main(int argc, char** argv) {
       readers = std::stoi(value());
     else if (arg == "--addresses")
       addresses = std::stoi(value());
+    else if (arg == "--new-connections")
+      keepAlive = false;
     else {
       std::ifstream file(arg, std::ios::binary);
       recordings.emplace_back(std::istreambuf_iterator<char>(file),
@@ -236,11 +277,13 @@ int main(int argc, char** argv) {
   }
   if (port == 0 || recordings.empty()) {
     std::cerr << "usage: qvz_scores_load --port P [--seconds S] [--submitters N] [--readers N] "
-                 "[--addresses N] RECORDING...\n";
+                 "[--addresses N] [--new-connections] RECORDING...\n";
     return 2;
   }
   qvz::bench::RequestMaker maker(recordings, addresses);
-  Loop loop(port, maker);
+  // The first minute's worth of games the per-address limit lets in at once, and some more.
+  maker.Prepare(addresses * 40);
+  Loop loop(port, maker, keepAlive);
   const double cpuBefore = CpuSeconds();
   const Clock::time_point start = Clock::now();
   loop.Run({{Kind::Submit, submitters}, {Kind::Read, readers}}, seconds);
@@ -264,7 +307,7 @@ int main(int argc, char** argv) {
 
   // Every game the server took, looked up again.
   maker.StartLookups();
-  Loop lookups(port, maker);
+  Loop lookups(port, maker, false);
   lookups.Run({{Kind::Lookup, 50}}, 0);
   for (const auto& [status, count] : lookups.tallies[Kind::Lookup].statuses) {
     std::printf("lookup_status_%d %ld\n", status, count);

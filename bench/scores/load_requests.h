@@ -16,6 +16,8 @@ class RequestMaker {
   // new) that replays as the original does. Submitters come from `addresses` addresses.
   RequestMaker(const std::vector<std::vector<std::uint8_t>>& recordings, int addresses);
 
+  // Makes `count` submissions' bodies ahead, so that the run itself spends little on them.
+  void Prepare(int count);
   std::string Make(Kind kind, int slot);
   // The source address (host order) of a request of `kind` from `slot`.
   std::uint32_t SourceAddress(Kind kind, int slot) const;
@@ -29,11 +31,15 @@ class RequestMaker {
   long Lost() const { return lost_; }
 
  private:
-  std::vector<std::uint8_t> Variant();
+  std::string Variant();
 
   std::vector<std::vector<std::uint8_t>> recordings_;
   int addresses_;
   long made_ = 0;
+  // Bodies not yet taken by the server (never sent, or refused with 429 or 503), and the one
+  // each submitter is sending now.
+  std::vector<std::string> spare_;
+  std::vector<std::string> sending_;
   std::vector<std::int64_t> taken_;
   std::size_t next_ = 0;
   long lost_ = 0;

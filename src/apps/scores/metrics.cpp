@@ -17,6 +17,7 @@ void Metrics::Request(const std::string& route, int status) {
 }
 
 void Metrics::Check(Verdict verdict, double cpuSeconds) {
+  checksDone_.fetch_add(1, std::memory_order_release);
   std::lock_guard lock(mutex_);
   ++checks_[VerdictName(verdict)];
   for (double bound : kBounds) {

@@ -2,6 +2,7 @@
 // checks by verdict, the time checks take, the queue's depth.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -16,6 +17,8 @@ class Metrics {
  public:
   void Request(const std::string& route, int status);
   void Check(Verdict verdict, double cpuSeconds);
+  // Checks finished in this process so far: the board may have changed when this grows.
+  std::uint64_t ChecksDone() const { return checksDone_.load(std::memory_order_acquire); }
   // The whole text; `queueDepth` is read by the caller at the moment of the scrape.
   std::string Render(std::int64_t queueDepth) const;
 
@@ -26,6 +29,7 @@ class Metrics {
   std::map<double, std::uint64_t> buckets_;  // check CPU seconds <= bound
   double checkSum_ = 0;
   std::uint64_t checkCount_ = 0;
+  std::atomic<std::uint64_t> checksDone_{0};
 };
 
 // The route a path belongs to, as the request counters name it (ids and file names left out).

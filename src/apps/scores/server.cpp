@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "apps/scores/board_cache.h"
+#include "apps/scores/connections.h"
 #include "apps/scores/listen_queue.h"
 #include "apps/scores/pages.h"
 #include "apps/scores/site.h"
@@ -20,29 +22,47 @@ constexpr const char* kPagePolicy =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
     "base-uri 'none'; frame-ancestors 'none'";
 
-constexpr int kThreads = 256;
-constexpr time_t kReadTimeout = 10;
-constexpr time_t kWriteTimeout = 10;
-constexpr time_t kKeepAlive = 5;
-constexpr std::size_t kKeepAliveRequests = 100;
+// Request threads work only while a request is read and answered: between requests a kept-alive
+// connection rests in the keeper's epoll set. A client that sends its request slowly holds a
+// thread up to the read timeout.
+ConnectionLimits Limits() {
+  ConnectionLimits limits;
+  limits.readTimeout = std::chrono::seconds(10);
+  limits.writeTimeout = std::chrono::seconds(10);
+  limits.keepAlive = std::chrono::seconds(5);
+  limits.requestsPerConnection = 100;
+  limits.mostResting = 10000;
+  limits.threads = 64;
+  return limits;
+}
 constexpr std::int64_t kPerPage = 50;
 constexpr std::int64_t kMostPerPage = 200;
 
 thread_local std::chrono::steady_clock::time_point requestStart;
 
-void SetPage(httplib::Response& res, const std::string& html, int status = 200) {
+void SetPage(httplib::Response& res, std::shared_ptr<const std::string> html, int status = 200) {
   res.status = status;
   res.set_header("Content-Security-Policy", kPagePolicy);
   res.set_header("X-Content-Type-Options", "nosniff");
-  SetBody(res, html, "text/html; charset=utf-8");
+  SetBody(res, std::move(html), "text/html; charset=utf-8");
+}
+void SetPage(httplib::Response& res, std::string html, int status = 200) {
+  SetPage(res, std::make_shared<const std::string>(std::move(html)), status);
 }
 
-void SetJson(httplib::Response& res, const std::string& json, int status = 200) {
+void SetJson(httplib::Response& res, std::shared_ptr<const std::string> json, int status = 200) {
   res.status = status;
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Cache-Control", "no-cache");
-  SetBody(res, json, "application/json");
+  SetBody(res, std::move(json), "application/json");
 }
+void SetJson(httplib::Response& res, std::string json, int status = 200) {
+  SetJson(res, std::make_shared<const std::string>(std::move(json)), status);
+}
+
+// How long a board page may be answered from memory when the checks that changed it ran in
+// another process (a --checker-only one, or another machine's).
+constexpr std::chrono::milliseconds kBoardKept{1000};
 
 // A whole number from a query, or `fallback` when it is missing; nothing when it is not one.
 std::optional<std::int64_t> QueryNumber(const httplib::Request& req, const char* key,
@@ -77,7 +97,9 @@ struct HttpServer::Impl {
         options(o),
         submitted(std::move(w)),
         limiter(o.submitsPerMinute),
-        site(o.site) {}
+        site(o.site),
+        board(kBoardKept),
+        server(Limits()) {}
 
   void Routes();
   void Leaderboard(const httplib::Request& req, httplib::Response& res, bool json);
@@ -90,7 +112,8 @@ struct HttpServer::Impl {
   std::function<void()> submitted;
   RateLimiter limiter;
   Site site;
-  httplib::Server server;
+  BoardCache board;
+  KeepingServer server;
   int port = 0;
 };
 
@@ -98,12 +121,7 @@ HttpServer::HttpServer(Store& store, Metrics& metrics, const ServerOptions& opti
                        std::function<void()> submitted)
     : impl_(std::make_unique<Impl>(store, metrics, options, std::move(submitted))) {
   httplib::Server& s = impl_->server;
-  s.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   s.set_payload_max_length(kMaxRecordingBytes);
-  s.set_read_timeout(kReadTimeout, 0);
-  s.set_write_timeout(kWriteTimeout, 0);
-  s.set_keep_alive_timeout(kKeepAlive);
-  s.set_keep_alive_max_count(kKeepAliveRequests);
   // Answers go out at once, not after the client's delayed acknowledgement (some 40 ms).
   s.set_tcp_nodelay(true);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -147,6 +165,7 @@ void HttpServer::Serve() {
   impl_->server.listen_after_bind();
 }
 void HttpServer::Stop() {
+  impl_->server.StopResting();
   impl_->server.stop();
 }
 
@@ -167,6 +186,12 @@ void HttpServer::Impl::Leaderboard(const httplib::Request& req, httplib::Respons
     if (json) return SetJson(res, "{\"error\": " + Json(problem) + "}\n", 400);
     return SetPage(res, MessagePage("Not a board", problem), 400);
   }
+  const std::string key = std::string(json ? "json " : "page ") + std::to_string(*speed) + " " +
+                          std::to_string(*page) + " " + std::to_string(*perPage);
+  const std::uint64_t version = metrics.ChecksDone();
+  if (auto kept = board.Find(key, version)) {
+    return json ? SetJson(res, std::move(kept)) : SetPage(res, std::move(kept));
+  }
   BoardView v;
   v.speed = static_cast<std::int32_t>(*speed);
   v.page = *page;
@@ -175,8 +200,9 @@ void HttpServer::Impl::Leaderboard(const httplib::Request& req, httplib::Respons
   v.rows = store.Leaderboard(v.speed, (v.page - 1) * v.perPage, v.perPage + 1);
   v.more = static_cast<std::int64_t>(v.rows.size()) > v.perPage;
   if (v.more) v.rows.pop_back();
-  if (json) return SetJson(res, LeaderboardJson(v));
-  SetPage(res, LeaderboardPage(v));
+  auto answer = std::make_shared<const std::string>(json ? LeaderboardJson(v) : LeaderboardPage(v));
+  board.Keep(key, version, answer);
+  return json ? SetJson(res, std::move(answer)) : SetPage(res, std::move(answer));
 }
 
 void HttpServer::Impl::Game(const httplib::Request& req, httplib::Response& res, bool json) {

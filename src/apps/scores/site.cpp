@@ -74,7 +74,11 @@ bool Accepts(const httplib::Request& req, const std::string& coding) {
 }  // namespace
 
 void SetBody(httplib::Response& res, std::string body, const std::string& type) {
-  auto kept = std::make_shared<std::string>(std::move(body));
+  SetBody(res, std::make_shared<const std::string>(std::move(body)), type);
+}
+
+void SetBody(httplib::Response& res, std::shared_ptr<const std::string> kept,
+             const std::string& type) {
   res.set_content_provider(kept->size(), type.c_str(),
                            [kept](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              sink.write(kept->data() + offset, length);
