@@ -1,5 +1,6 @@
 // qvz-scores: the score server. See qvz-scores(8) and docs/scores.md.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <iostream>
@@ -50,7 +51,17 @@ std::thread StopOnSignal(sigset_t signals, std::function<void()> stop) {
   });
 }
 
+// Every kept-alive connection is an open file: take all the files the system allows, as
+// servers do, rather than the 1,024 a login shell's soft limit gives.
+void OpenFilesUpToTheHardLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
 int Serve(const ServerOptions& o) {
+  OpenFilesUpToTheHardLimit();
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);

@@ -27,7 +27,7 @@ void Metrics::Check(Verdict verdict, double cpuSeconds) {
   ++checkCount_;
 }
 
-std::string Metrics::Render(std::int64_t queueDepth) const {
+std::string Metrics::Render(std::int64_t queueDepth, std::size_t restingConnections) const {
   std::lock_guard lock(mutex_);
   std::ostringstream out;
   out << "# HELP qvz_scores_requests_total HTTP requests answered, by route and status.\n"
@@ -56,7 +56,10 @@ std::string Metrics::Render(std::int64_t queueDepth) const {
       << "qvz_scores_check_seconds_count " << checkCount_ << "\n"
       << "# HELP qvz_scores_queue_depth Games waiting to be checked or being checked.\n"
       << "# TYPE qvz_scores_queue_depth gauge\n"
-      << "qvz_scores_queue_depth " << queueDepth << "\n";
+      << "qvz_scores_queue_depth " << queueDepth << "\n"
+      << "# HELP qvz_scores_connections_resting Kept-alive connections waiting for a request.\n"
+      << "# TYPE qvz_scores_connections_resting gauge\n"
+      << "qvz_scores_connections_resting " << restingConnections << "\n";
   return out.str();
 }
 

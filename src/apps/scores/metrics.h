@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -19,8 +20,8 @@ class Metrics {
   void Check(Verdict verdict, double cpuSeconds);
   // Checks finished in this process so far: the board may have changed when this grows.
   std::uint64_t ChecksDone() const { return checksDone_.load(std::memory_order_acquire); }
-  // The whole text; `queueDepth` is read by the caller at the moment of the scrape.
-  std::string Render(std::int64_t queueDepth) const;
+  // The whole text; the gauges are read by the caller at the moment of the scrape.
+  std::string Render(std::int64_t queueDepth, std::size_t restingConnections) const;
 
  private:
   mutable std::mutex mutex_;

@@ -221,7 +221,7 @@ void HttpServer::Impl::Routes() {
     res.set_content("ok", "text/plain");
   });
   server.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    SetBody(res, metrics.Render(store.QueueDepth()), "text/plain; version=0.0.4");
+    SetBody(res, metrics.Render(store.QueueDepth(), server.Resting()), "text/plain; version=0.0.4");
   });
   server.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "max-age=3600");
