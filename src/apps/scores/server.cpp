@@ -24,7 +24,7 @@ constexpr const char* kPagePolicy =
 
 // Request threads work only while a request is read and answered: between requests a kept-alive
 // connection rests in the keeper's epoll set. A client that sends its request slowly holds a
-// thread up to the read timeout.
+// thread up to the read timeout, so there are many of them: an idle one costs no CPU.
 ConnectionLimits Limits() {
   ConnectionLimits limits;
   limits.readTimeout = std::chrono::seconds(10);
@@ -32,9 +32,10 @@ ConnectionLimits Limits() {
   limits.keepAlive = std::chrono::seconds(5);
   limits.requestsPerConnection = 100;
   limits.mostResting = 10000;
-  limits.threads = 64;
+  limits.threads = 256;
   return limits;
 }
+
 constexpr std::int64_t kPerPage = 50;
 constexpr std::int64_t kMostPerPage = 200;
 
