@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace qvz::scores {
@@ -177,14 +178,20 @@ bool KeepingServer::process_and_close_socket(socket_t sock) {
 
 // Answers requests for as long as the next one is already there; then the connection rests.
 void KeepingServer::Serve(Connection* c) {
-  for (;;) {
-    if (!c->stream.Buffered() && !WaitFor(c->sock, POLLIN, std::chrono::milliseconds(0))) {
-      return Rest(c);
+  try {
+    for (;;) {
+      if (!c->stream.Buffered() && !WaitFor(c->sock, POLLIN, std::chrono::milliseconds(0))) {
+        return Rest(c);
+      }
+      const bool last = ++c->requests >= limits_.requestsPerConnection;
+      bool closed = false;
+      const bool answered = process_request(c->stream, last, closed, nullptr);
+      if (!answered || closed || last) return Close(c);
     }
-    const bool last = ++c->requests >= limits_.requestsPerConnection;
-    bool closed = false;
-    const bool answered = process_request(c->stream, last, closed, nullptr);
-    if (!answered || closed || last) return Close(c);
+  } catch (const std::exception&) {
+    // The handlers' own failures are answered with a 500 inside; what reaches here (memory
+    // running out while a request is read) ends this connection, not the server.
+    Close(c);
   }
 }
 
