@@ -124,12 +124,7 @@ void Machine::PutChar(std::uint8_t c) {
   const std::uint8_t* glyph = Glyph(c);
   const int x0 = (column_ - 1) * kGlyphWidth;
   const int y0 = (row_ - 1) * kGlyphHeight;
-  for (int y = 0; y < kGlyphHeight; ++y) {
-    const std::uint8_t bits = glyph[y];
-    for (int x = 0; x < kGlyphWidth; ++x) {
-      screen_.SetPixel(x0 + x, y0 + y, (bits & (0x80 >> x)) ? textColour_ : 0);
-    }
-  }
+  screen_.SetGlyph(x0, y0, glyph, kGlyphHeight, textColour_);
   screen_.SetTextChar(row_, column_, c);
   ++column_;
 }

@@ -5,18 +5,6 @@
 
 namespace qvz {
 
-void Rect::Add(int x, int y) {
-  if (Empty()) {
-    x1 = x2 = x;
-    y1 = y2 = y;
-    return;
-  }
-  x1 = std::min(x1, x);
-  y1 = std::min(y1, y);
-  x2 = std::max(x2, x);
-  y2 = std::max(y2, y);
-}
-
 void Rect::Add(const Rect& r) {
   if (r.Empty()) return;
   Add(r.x1, r.y1);
@@ -50,18 +38,28 @@ Screen::Screen() : pixels_(static_cast<size_t>(kScreenWidth * kScreenHeight), 0)
   MarkAll();
 }
 
-std::uint8_t Screen::Pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
-  return pixels_[static_cast<size_t>(y * kScreenWidth + x)];
-}
-
-void Screen::SetPixel(int x, int y, int attribute) {
-  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
-  auto& p = pixels_[static_cast<size_t>(y * kScreenWidth + x)];
-  const auto a = static_cast<std::uint8_t>(attribute & 15);
-  if (p == a) return;
-  p = a;
-  dirty_.Add(x, y);
+void Screen::SetGlyph(int x0, int y0, const std::uint8_t* rows, int height, int foreground) {
+  const auto ink = static_cast<std::uint8_t>(foreground & 15);
+  if (x0 < 0 || y0 < 0 || x0 + 8 > kScreenWidth || y0 + height > kScreenHeight) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < 8; ++x) SetPixel(x0 + x, y0 + y, (rows[y] & (0x80 >> x)) ? ink : 0);
+    }
+    return;
+  }
+  // Wholly on the screen (text cells always are): no clipping, and the changed pixels' bounds
+  // are added to what is dirty once.
+  Rect changed;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* line = &pixels_[static_cast<std::size_t>((y0 + y) * kScreenWidth + x0)];
+    const std::uint8_t bits = rows[y];
+    for (int x = 0; x < 8; ++x) {
+      const std::uint8_t a = (bits & (0x80 >> x)) ? ink : 0;
+      if (line[x] == a) continue;
+      line[x] = a;
+      changed.Add(x0 + x, y0 + y);
+    }
+  }
+  dirty_.Add(changed);
 }
 
 void Screen::SetPalette(int attribute, PaletteEntry entry) {

@@ -20,7 +20,18 @@ inline constexpr int kGlyphHeight = 16;
 struct Rect {
   int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive; empty when x2 < x1
   bool Empty() const { return x2 < x1 || y2 < y1; }
-  void Add(int x, int y);
+  // Every pixel the screen draws passes here: kept inline.
+  void Add(int x, int y) {
+    if (Empty()) {
+      x1 = x2 = x;
+      y1 = y2 = y;
+      return;
+    }
+    x1 = std::min(x1, x);
+    y1 = std::min(y1, y);
+    x2 = std::max(x2, x);
+    y2 = std::max(y2, y);
+  }
   void Add(const Rect& r);
 };
 
@@ -42,9 +53,23 @@ class Screen {
  public:
   Screen();
 
-  std::uint8_t Pixel(int x, int y) const;
-  void SetPixel(int x, int y, int attribute);  // clipped; attribute taken modulo 16
+  std::uint8_t Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+    return pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+  }
+  // Clipped; the attribute is taken modulo 16.
+  void SetPixel(int x, int y, int attribute) {
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+    auto& p = pixels_[static_cast<std::size_t>(y * kScreenWidth + x)];
+    const auto a = static_cast<std::uint8_t>(attribute & 15);
+    if (p == a) return;
+    p = a;
+    dirty_.Add(x, y);
+  }
   const std::uint8_t* Pixels() const { return pixels_.data(); }
+  // An 8-pixel-wide glyph of `height` rows with its top left at (x0, y0): a set bit (bit 7 the
+  // leftmost) in `foreground`, a clear one in attribute 0. The same as a SetPixel for each pixel.
+  void SetGlyph(int x0, int y0, const std::uint8_t* rows, int height, int foreground);
 
   const std::array<PaletteEntry, 16>& Palette() const { return palette_; }
   void SetPalette(int attribute, PaletteEntry entry);

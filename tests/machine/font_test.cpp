@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <tuple>
 
 #include "machine/screen.h"
 
@@ -199,3 +201,33 @@ TEST(FontTest, FallbackLettersExist) {
 
 }  // namespace
 }  // namespace qvz
+
+// A glyph drawn whole is the same as its pixels drawn one by one: the same pixels, the same
+// part of the screen marked as changed, clipped at the screen's edges; drawn again, it changes
+// nothing and marks nothing.
+TEST(FontTest, GlyphsDrawnWholeAreTheirPixels) {
+  struct Case {
+    int x, y, ink;
+    std::uint8_t code;
+  };
+  for (const Case c : {Case{0, 0, 15, 'A'}, Case{632, 464, 9, 0xDB}, Case{636, 470, 4, 'W'},
+                       Case{-3, -5, 12, 'Q'}, Case{80, 32, 0, 'g'}}) {
+    qvz::Screen whole, single;
+    whole.SetPixel(c.x + 1, c.y + 15, 3);  // a pixel the glyph's background must clear
+    single.SetPixel(c.x + 1, c.y + 15, 3);
+    whole.TakeDirty();
+    single.TakeDirty();
+    const std::uint8_t* rows = qvz::Glyph(c.code);
+    whole.SetGlyph(c.x, c.y, rows, 16, c.ink);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        single.SetPixel(c.x + x, c.y + y, (rows[y] & (0x80 >> x)) ? c.ink : 0);
+      }
+    }
+    const qvz::Rect a = whole.TakeDirty(), b = single.TakeDirty();
+    EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2), std::tie(b.x1, b.y1, b.x2, b.y2)) << c.x;
+    EXPECT_EQ(0, std::memcmp(whole.Pixels(), single.Pixels(), 640 * 480)) << c.x;
+    whole.SetGlyph(c.x, c.y, rows, 16, c.ink);
+    EXPECT_FALSE(whole.IsDirty()) << c.x;
+  }
+}

@@ -3,8 +3,8 @@
 // needs and no more. /play/config.json points the page's leaderboard at this server.
 #pragma once
 
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace httplib {

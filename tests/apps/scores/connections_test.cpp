@@ -1,20 +1,20 @@
 // The score server's connections: kept-alive ones rest without holding a request thread, bytes
 // of the next request read along with this one are kept, and resting ones are closed in time.
 // Also the board's answers kept in memory.
+#include "apps/scores/connections.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apps/scores/board_cache.h"
-#include "apps/scores/connections.h"
 
 namespace qvz::scores {
 namespace {
