@@ -2,7 +2,8 @@
 # The score server under load (make bench): qvz-scores on the loopback with SQLite, then with
 # PostgreSQL (a cluster of its own, tests/apps/scores/pg_cluster.sh), each loaded for
 # SCORES_SECONDS (60) by bench/scores/load.cpp: 50 submitters from 50 addresses, 200 readers of
-# the leaderboard. Then the CPU a check takes (bench/scores/checks.cpp). The figures go to
+# the leaderboard keeping their connections open; with SQLite once more with readers opening a
+# connection for each request. Before that, the CPU a check takes (bench/scores/checks.cpp). The figures go to
 # BUILD/bench/scores.txt as "name value" lines; docs/scores.md holds them.
 # Usage: bash bench/scores/run.sh BUILD-DIRECTORY
 set -euo pipefail
@@ -52,7 +53,8 @@ load() {
   local before children start=$SECONDS
   before=$(cpu_ticks "$pid")
   children=$(child_ticks "$pid")
-  "$build/qvz_scores_load" --port "$port" --seconds "$seconds" \
+  # shellcheck disable=SC2086  # the generator's options, word by word
+  "$build/qvz_scores_load" --port "$port" --seconds "$seconds" ${LOAD_OPTIONS:-} \
     "$root"/tests/replays/bot-game.qvzrec "$root"/tests/replays/high-score.qvzrec \
     >>"$out/$name-load.txt"
   local took=$((SECONDS - start))
@@ -68,6 +70,7 @@ load() {
 }
 
 load sqlite
+LOAD_OPTIONS=--new-connections load sqlite_fresh
 # PostgreSQL: the cluster lives as long as the function that loads it.
 export -f load cpu_ticks child_ticks share
 export build out seconds root figures
