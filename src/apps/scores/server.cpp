@@ -41,21 +41,23 @@ constexpr std::int64_t kMostPerPage = 200;
 
 thread_local std::chrono::steady_clock::time_point requestStart;
 
-void SetPage(httplib::Response& res, std::shared_ptr<const std::string> html, int status = 200) {
+void SetPage(httplib::Response& res, const std::shared_ptr<const std::string>& html,
+             int status = 200) {
   res.status = status;
   res.set_header("Content-Security-Policy", kPagePolicy);
   res.set_header("X-Content-Type-Options", "nosniff");
-  SetBody(res, std::move(html), "text/html; charset=utf-8");
+  SetBody(res, html, "text/html; charset=utf-8");
 }
 void SetPage(httplib::Response& res, std::string html, int status = 200) {
   SetPage(res, std::make_shared<const std::string>(std::move(html)), status);
 }
 
-void SetJson(httplib::Response& res, std::shared_ptr<const std::string> json, int status = 200) {
+void SetJson(httplib::Response& res, const std::shared_ptr<const std::string>& json,
+             int status = 200) {
   res.status = status;
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Cache-Control", "no-cache");
-  SetBody(res, std::move(json), "application/json");
+  SetBody(res, json, "application/json");
 }
 void SetJson(httplib::Response& res, std::string json, int status = 200) {
   SetJson(res, std::make_shared<const std::string>(std::move(json)), status);
@@ -191,7 +193,7 @@ void HttpServer::Impl::Leaderboard(const httplib::Request& req, httplib::Respons
                           std::to_string(*page) + " " + std::to_string(*perPage);
   const std::uint64_t version = metrics.ChecksDone();
   if (auto kept = board.Find(key, version)) {
-    return json ? SetJson(res, std::move(kept)) : SetPage(res, std::move(kept));
+    return json ? SetJson(res, kept) : SetPage(res, kept);
   }
   BoardView v;
   v.speed = static_cast<std::int32_t>(*speed);
@@ -203,7 +205,7 @@ void HttpServer::Impl::Leaderboard(const httplib::Request& req, httplib::Respons
   if (v.more) v.rows.pop_back();
   auto answer = std::make_shared<const std::string>(json ? LeaderboardJson(v) : LeaderboardPage(v));
   board.Keep(key, version, answer);
-  return json ? SetJson(res, std::move(answer)) : SetPage(res, std::move(answer));
+  return json ? SetJson(res, answer) : SetPage(res, answer);
 }
 
 void HttpServer::Impl::Game(const httplib::Request& req, httplib::Response& res, bool json) {

@@ -77,7 +77,7 @@ void SetBody(httplib::Response& res, std::string body, const std::string& type) 
   SetBody(res, std::make_shared<const std::string>(std::move(body)), type);
 }
 
-void SetBody(httplib::Response& res, std::shared_ptr<const std::string> kept,
+void SetBody(httplib::Response& res, const std::shared_ptr<const std::string>& kept,
              const std::string& type) {
   res.set_content_provider(kept->size(), type.c_str(),
                            [kept](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

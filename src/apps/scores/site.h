@@ -18,7 +18,7 @@ namespace qvz::scores {
 // its slowest setting, which costs more than a small answer saves; a file's compressed copy must
 // go out as it is.
 void SetBody(httplib::Response& res, std::string body, const std::string& type);
-void SetBody(httplib::Response& res, std::shared_ptr<const std::string> body,
+void SetBody(httplib::Response& res, const std::shared_ptr<const std::string>& body,
              const std::string& type);
 
 class Site {
