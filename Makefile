@@ -19,7 +19,7 @@ ARGS ?=
 .PHONY: run check check-build tests build deps deps-run bench docs clean format sanitize \
         sanitize-build install uninstall fuzz fuzz-build fuzz-short soak web web-deps \
         web-build-deps serve-web web-check web-bench torture lint scores deps-scores \
-        bench-scores
+        bench-scores ten-levels
 
 # Every package of the project; deps-run only what building and running the program needs.
 deps:
@@ -102,6 +102,14 @@ bench-scores: deps
 	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target qvz-scores qvz_scores_load qvz_scores_checks
 	bash bench/scores/run.sh $(BUILD)
+
+# The kept game of ten levels played by arrow keys alone (tests/replays/ten-levels.qvzrec), made
+# anew by the planning player of bench/scores (docs/replay-format.md); TEN_LEVELS_SEED picks the
+# game.
+TEN_LEVELS_SEED ?= 1
+ten-levels: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target qvz_ten_levels
+	./$(BUILD)/qvz_ten_levels tests/replays/ten-levels.qvzrec --seed $(TEN_LEVELS_SEED)
 
 # The browser build (docs/web.md): emscripten compiles the game into a static site in
 # $(WEB_BUILD)/site; the native build supplies the font, the icon and the key table its host

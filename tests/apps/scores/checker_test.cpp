@@ -1,6 +1,6 @@
-// The check of submitted games: the kept recordings replayed with the scores their runs reached,
-// damaged, forged and cut ones refused with their reason, and the child that checks them shut in
-// (no network, no files) and stopped at its limits.
+// The check of submitted games: the kept recordings replayed with the scores and levels their runs
+// reached, damaged, forged and cut ones refused with their reason, and the child that checks them
+// shut in (no network, no files) and stopped at its limits.
 #include "apps/scores/checker.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,10 @@ namespace qvz::scores {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the kept game of ten levels (made by bench/scores/ten_levels.cpp) reached.
+constexpr std::int32_t kTenLevelsScore = 324;
+constexpr std::int32_t kTenLevelsLivesLost = 0;
 
 std::vector<std::uint8_t> Kept(const std::string& name) {
   std::ifstream in(fs::path(QVZ_SOURCE_DIR) / "tests" / "replays" / name, std::ios::binary);
@@ -56,6 +60,8 @@ struct Case {
   std::int32_t livesLost;
   const char* recordedName;
   const char* reasonHas;
+  // The level reached, for a game accepted.
+  std::int32_t level = 1;
 };
 
 std::vector<Case> Cases() {
@@ -68,6 +74,8 @@ std::vector<Case> Cases() {
       {"high score entered", Kept("high-score.qvzrec"), Verdict::Accepted, 0, 0, "Bot", ""},
       {"played in the browser", Kept("page-game.qvzrec"), Verdict::Accepted, 0, 1, "Page Player",
        ""},
+      {"ten levels played by keys alone", Kept("ten-levels.qvzrec"), Verdict::Accepted,
+       kTenLevelsScore, kTenLevelsLivesLost, "Ten Levels", "", 10},
       {"ended by Ctrl+Break", Kept("menus.qvzrec"), Verdict::NoGameEnd, 0, 0, "",
        "before its game did"},
       {"score forged", Forged(bot, 900), Verdict::NotAsRecorded, 2, 5, "",
@@ -94,7 +102,7 @@ TEST(CheckerTest, RecordingsGetTheirVerdictsAndTheReplaysScores) {
     EXPECT_NE(r.reason.find(c.reasonHas), std::string::npos) << r.reason;
     if (r.verdict == Verdict::Accepted) {
       EXPECT_EQ(r.speed, 10);
-      EXPECT_EQ(r.level, 1);
+      EXPECT_EQ(r.level, c.level);
       EXPECT_GT(r.playSeconds, 10);
     }
     // What the child hands back is what it found.

@@ -5,6 +5,11 @@
 // After a deliberate change they are made anew with
 //
 //   QVZ_REMAKE_REPLAYS=1 build/qvz_tests --gtest_filter='Recipes/*'
+//
+// and the game of ten levels, which no recipe makes, with the planning player of bench/scores
+// (docs/replay-format.md):
+//
+//   make ten-levels
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -214,6 +219,24 @@ INSTANTIATE_TEST_SUITE_P(InTests, KeptRecordings, ::testing::ValuesIn(Recordings
                          [](const ::testing::TestParamInfo<std::string>& p) {
                            return TestName(p.param);
                          });
+
+// The kept game of ten levels, played by arrow keys alone (bench/scores/ten_levels.cpp), goes
+// through the tenth cat of level 10, with a life to spare, to the end of the game.
+TEST(KeptTenLevelGame, FinishesTheTenthLevel) {
+  testing::TempFolder folder;
+  PosixStorage files(folder.Path());
+  HeadlessBackend unused(files);
+  RunOptions options;
+  options.replayPath = (kReplays / "ten-levels.qvzrec").string();
+  options.fast = true;
+  std::ostringstream messages;
+  Ending ending;
+  RunProgram(unused, "", options, testing::DesktopRecordings(), messages,
+             Hooks(ending, [](Game&) {}));
+  EXPECT_NE(messages.str().find("ended as recorded"), std::string::npos) << messages.str();
+  EXPECT_EQ(ending.level, 11);  // the level after the tenth, which ends the game
+  EXPECT_LE(ending.livesLost, 4);
+}
 
 }  // namespace
 }  // namespace qvz
